@@ -1,0 +1,126 @@
+#include "failure.h"
+
+#include <cstring>
+
+#include "dialogue.h"
+#include "platform.h"
+
+namespace {
+
+constexpr int kErrorInvalidNumber = 106;
+
+uint32_t PositionOf(const void* returnAddress)
+{
+    return ProgramOffset(returnAddress);
+}
+
+__attribute__((noinline)) uint32_t PositionHere()
+{
+    return PositionOf(__builtin_return_address(0));
+}
+
+struct Text {
+    char* out;
+    size_t length;
+
+    void Put(const char* bytes, size_t count)
+    {
+        std::memcpy(out + length, bytes, count);
+        length += count;
+    }
+    void Put(const char* string) { Put(string, std::strlen(string)); }
+    void PutHex(uint32_t value)
+    {
+        for (int shift = 28; shift >= 0; shift -= 4)
+            out[length++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    }
+    void PutDecimal(int value)
+    {
+        char digits[12];
+        int count = 0;
+        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            out[length++] = '-';
+        while (count > 0)
+            out[length++] = digits[--count];
+    }
+};
+
+const char* ClassName(FailureKind kind)
+{
+    return kind == FailureKind::Overflow ? "EOverflow" : "EInOutError";
+}
+
+// The message of an input/output error code: the program's own code, the
+// operating system's named errors, and "I/O error <code>" for the rest.
+void PutMessage(Text& text, const Failure& failure)
+{
+    if (failure.kind == FailureKind::Overflow) {
+        text.Put("Floating point overflow");
+        return;
+    }
+    if (failure.code == kErrorInvalidNumber) {
+        text.Put("Invalid numeric input");
+        return;
+    }
+    if (const char* message = SystemErrorMessage(failure.code)) {
+        text.Put(message);
+        return;
+    }
+    text.Put("I/O error ");
+    text.PutDecimal(failure.code);
+}
+
+}  // namespace
+
+size_t ComposeReport(const Failure& failure, const char* moduleName, size_t moduleLength, char* out)
+{
+    Text text{out, 0};
+    text.Put("Exception ");
+    text.Put(ClassName(failure.kind));
+    text.Put(" in module ");
+    text.Put(moduleName, moduleLength);
+    text.Put(" at ");
+    text.PutHex(failure.position);
+    text.Put(".\r\n");
+    const size_t messageStart = text.length;
+    PutMessage(text, failure);
+    if (text.length > messageStart && out[text.length - 1] != '.')
+        text.Put(".");
+    text.Put("\r\n");
+    return text.length;
+}
+
+__attribute__((noinline)) void RaiseInOutError(int code)
+{
+    ReportFailure({FailureKind::InOutError, code, PositionOf(__builtin_return_address(0))});
+}
+
+__attribute__((noinline)) void RaiseOverflow()
+{
+    ReportFailure({FailureKind::Overflow, 0, PositionOf(__builtin_return_address(0))});
+}
+
+void ReportFailure(Failure failure)
+{
+    // The dialogue's output comes before the report. If writing it out fails,
+    // or the failing statement had left a code behind, that is reported.
+    WriteOutPending();
+    if (const int code = TakeErrorCode())
+        failure = {FailureKind::InOutError, code, PositionHere()};
+
+    char moduleName[kReportCapacity / 2];
+    const size_t moduleLength = ExecutableName(moduleName, sizeof moduleName);
+    char report[kReportCapacity];
+    const size_t length = ComposeReport(failure, moduleName, moduleLength, report);
+
+    // Nothing is left to tell a failure of these writes to.
+    int ignored = 0;
+    WriteStandardStream(StandardStream::Error, reinterpret_cast<const unsigned char*>(report), length, &ignored);
+    WriteStandardStream(StandardStream::Error, reinterpret_cast<const unsigned char*>("\r\n"), 2, &ignored);
+    EndProcess(1);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A failure ends the run: it is raised where it arises and goes straight to
+// the one report on standard error.
+enum class FailureKind { InOutError, Overflow };
+
+struct Failure {
+    FailureKind kind;
+    int code;           // the input/output error code; 0 for an overflow
+    uint32_t position;  // where in the program the failure arose
+};
+
+// Both end the run and take the position from their caller's return address.
+// They are not declared noreturn on purpose: the compiler then keeps every
+// call site apart, each followed by the code after it, so that every failing
+// place reports a position of its own, the place just after it.
+void RaiseInOutError(int code);
+void RaiseOverflow();
+
+// Writes out pending standard output, then the report, and ends the process
+// with exit status 1.
+[[noreturn]] void ReportFailure(Failure failure);
+
+// The report's first two lines, "Exception ... at ....\r\n<message>.\r\n",
+// composed into out, which holds kReportCapacity bytes. Returns the length.
+inline constexpr size_t kReportCapacity = 512;
+size_t ComposeReport(const Failure& failure, const char* moduleName, size_t moduleLength, char* out);

@@ -1,0 +1,102 @@
+// The operating-system services on Linux.
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "extended.h"
+#include "platform.h"
+
+// The ELF header of this executable, placed by the linker at its load base.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
+
+bool StandardInputAvailable()
+{
+    return fcntl(STDIN_FILENO, F_GETFD) != -1;
+}
+
+long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
+{
+    for (;;) {
+        const ssize_t count = read(STDIN_FILENO, buffer, size);
+        if (count >= 0)
+            return count;
+        if (errno == EINTR)
+            continue;
+        if (errno == EPIPE)
+            return 0;
+        *error = errno;
+        return -1;
+    }
+}
+
+OutputKind StandardOutputKind()
+{
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) != 0)
+        return OutputKind::Unusable;
+    return S_ISCHR(status.st_mode) ? OutputKind::CharacterDevice : OutputKind::Other;
+}
+
+bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
+{
+    const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (size > 0) {
+        const ssize_t written = write(descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+size_t ExecutableName(char* out, size_t capacity)
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0)
+        return 0;
+    const char* name = path;
+    for (ssize_t i = 0; i < length; ++i) {
+        if (path[i] == '/')
+            name = path + i + 1;
+    }
+    size_t count = static_cast<size_t>(path + length - name);
+    if (count > capacity)
+        count = capacity;
+    std::memcpy(out, name, count);
+    return count;
+}
+
+// Linux's numbers 4, 5, 100 and 101 mean other things than the classic
+// messages name, so only "File not found" keeps its text.
+const char* SystemErrorMessage(int code)
+{
+    return code == ENOENT ? "File not found" : nullptr;
+}
+
+uint32_t ProgramOffset(const void* address)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__ehdr_start));
+}
+
+void StartProcess()
+{
+    SetUpExtendedArithmetic();
+    // A write to a pipe whose reader has gone is then an ordinary failed write.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void EndProcess(int status)
+{
+    _exit(status);
+}
