@@ -1,0 +1,398 @@
+#!/usr/bin/env python3
+"""Black-box tests of the built program: real pipes, files, descriptors and a
+pseudo-terminal, bytes compared exactly.
+
+usage: blackbox.py PROGRAM [unittest options]
+
+SPHERE_RUNNER, when set, is a command that runs PROGRAM (an emulator for a
+binary of another machine); tests that look into the running process itself
+are skipped then.
+"""
+
+import errno
+import fcntl
+import os
+import pty
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
+MODULE = os.environ.get("SPHERE_MODULE", os.path.basename(PROGRAM or "sphere")).encode()
+NATIVE = not RUNNER
+
+PROMPT = b"zadejte r:"
+RADIUS_ONE = b"zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n"
+REPORT = re.compile(rb"Exception (\w+) in module " + re.escape(MODULE)
+                    + rb" at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
+
+
+def lines(radius, volume, surface):
+    return (PROMPT + b"polomer:" + radius + b"\r\nobjem je:" + volume
+            + b"\r\npovrch je" + surface + b"\r\n")
+
+
+def command():
+    return RUNNER + [PROGRAM]
+
+
+def run(stdin=b"", **kwargs):
+    """Runs the program with stdin bytes on a pipe (or as given) and pipes
+    for its outputs. Returns (exit status, stdout bytes, stderr bytes)."""
+    options = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    options.update(kwargs)
+    data = stdin if isinstance(stdin, bytes) else None
+    if data is None:
+        options["stdin"] = stdin
+    result = subprocess.run(command(), input=data, timeout=60, **options)
+    return result.returncode, result.stdout, result.stderr
+
+
+def closing(descriptor):
+    """A preexec function that closes a descriptor in the child."""
+    return lambda: os.close(descriptor)
+
+
+def report(stderr):
+    """(class, position, message) of a report, or None."""
+    match = REPORT.match(stderr)
+    return None if match is None else (match.group(1).decode(), match.group(2).decode(),
+                                       match.group(3).decode())
+
+
+def wait_until_reading(pid, deadline_seconds=20):
+    """Waits until the process is blocked in a read of descriptor 0."""
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/syscall") as f:
+                fields = f.read().split()
+        except OSError:
+            fields = []
+        if fields[:2] == ["0", "0x0"]:  # read(0, ...) on x86-64
+            return
+        time.sleep(0.01)
+    raise AssertionError("the program never waited for input")
+
+
+def read_available(descriptor):
+    """Everything that can be read now, without waiting."""
+    flags = fcntl.fcntl(descriptor, fcntl.F_GETFL)
+    fcntl.fcntl(descriptor, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    data = b""
+    try:
+        while True:
+            chunk = os.read(descriptor, 4096)
+            if not chunk:
+                break
+            data += chunk
+    except OSError as error:
+        if error.errno not in (errno.EAGAIN, errno.EIO):
+            raise
+    finally:
+        fcntl.fcntl(descriptor, fcntl.F_SETFL, flags)
+    return data
+
+
+class Dialogue(unittest.TestCase):
+    def test_radius_one_gives_exactly_63_bytes(self):
+        status, out, err = run(b"1\n\n")
+        self.assertEqual((status, out, err), (0, RADIUS_ONE, b""))
+        self.assertEqual(len(out), 63)
+
+    def test_result_lines(self):
+        cases = [
+            (b"2\n\n", b"   2.00", b"  33.51", b"  50.27"),
+            (b"10\n", b"  10.00", b"4188.79", b"1256.64"),
+            (b"-2\n", b"  -2.00", b" -33.51", b"  50.27"),
+            (b"1e12\n", b"1000000000000.00", b" 4.2E+0036", b"12566370614359173550000000.00"),
+            (b"-0\n", b"  -0.00", b"  -0.00", b"   0.00"),
+            (b"1e5120\n", b"   +Inf", b"   +Inf", b"   +Inf"),
+            (b"-1e5120\n", b"   -Inf", b"   -Inf", b"   +Inf"),
+            (b"959.64\n", b" 959.64", b"3701805833.71", b"11572482.91"),
+            (b"1e-320\n", b"   0.00", b"   0.00", b"   0.00"),
+            (b"1.7976931348623157e308\r\n", b" 1.8E+0308", None, None),
+            # The longest run: a volume field of 41 characters, 127 bytes in all.
+            (b"-681000000000\n", b"-681000000000.00",
+             b"-1322908920764282192000000000000000000.00", b"5827792602485824490000000.00"),
+            # Blanks, control bytes and empty lines before the number.
+            (b"\n \t\r\n\x00\x01  2.5\n", b"   2.50", b"  65.45", b"  78.54"),
+            (b"2.5 xyz\n", b"   2.50", b"  65.45", b"  78.54"),
+            (b"2.\n5\n", b"   2.00", b"  33.51", b"  50.27"),
+            (b"2.5\x1a7\n", b"   2.50", b"  65.45", b"  78.54"),
+            (b"2.5\r7\n9\n", b"   2.50", b"  65.45", b"  78.54"),
+            (b"2.5", b"   2.50", b"  65.45", b"  78.54"),
+            # End of input before a number gives zero.
+            (b"", b"   0.00", b"   0.00", b"   0.00"),
+            (b" \n\t\n", b"   0.00", b"   0.00", b"   0.00"),
+            (b"\x1a5\n", b"   0.00", b"   0.00", b"   0.00"),
+            # A token of exactly 64 bytes is still converted.
+            (b"1" + b"0" * 63 + b"\n", b" 1.0E+0063", b" 4.2E+0189", b" 1.3E+0127"),
+        ]
+        for stdin, radius, volume, surface in cases:
+            with self.subTest(stdin=stdin):
+                status, out, err = run(stdin)
+                if volume is None:  # the radius fits, its volume does not
+                    self.assertEqual((status, out), (1, PROMPT))
+                    self.assertEqual(report(err)[0], "EOverflow")
+                    continue
+                self.assertEqual((status, out, err), (0, lines(radius, volume, surface), b""))
+        self.assertEqual(len(lines(b"-681000000000.00", b"-1322908920764282192000000000000000000.00",
+                                   b"5827792602485824490000000.00")), 127)
+
+    def test_failing_radii_report_after_the_prompt(self):
+        invalid = ("EInOutError", "Invalid numeric input")
+        overflow = ("EOverflow", "Floating point overflow")
+        cases = [
+            (b"abc\n\n", invalid),
+            (b"   2.5xyz\n1\n", invalid),
+            (b"0x10\n", invalid),
+            (b"3,5\n", invalid),
+            (b"\xc3\xa9\n", invalid),
+            # Longer than 64 bytes: rejected, not cut.
+            (b"1" + b"0" * 64 + b"\n", invalid),
+            (b"1" + b"0" * 69 + b"\n", invalid),
+            (b"1e4933\n", overflow),          # at the conversion
+            (b"0.5e5120\n", overflow),
+            (b"1e309\n", overflow),           # at the store into a double
+            (b"-1e309\n", overflow),
+            (b"1.7976931348623159e308\n", overflow),
+            (b"1e120\n", overflow),           # at the volume
+            (b"-3.5011360199783605e102\n", overflow),
+            (b"4e153\n", overflow),
+        ]
+        for stdin, (name, message) in cases:
+            with self.subTest(stdin=stdin):
+                status, out, err = run(stdin)
+                self.assertEqual((status, out), (1, PROMPT))
+                found = report(err)
+                self.assertIsNotNone(found, err)
+                self.assertEqual((found[0], found[2]), (name, message))
+
+    def test_the_largest_radius_with_a_volume(self):
+        status, out, err = run(b"3.5011360199783600e102\n")
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"objem je: 1.8E+0308\r\n", out)
+
+    def test_output_to_a_file_is_the_63_bytes(self):
+        with tempfile.TemporaryFile() as f:
+            status, _, err = run(b"1\n\n", stdout=f)
+            f.seek(0)
+            self.assertEqual((status, f.read(), err), (0, RADIUS_ONE, b""))
+
+    def test_input_from_a_file(self):
+        with tempfile.TemporaryFile() as f:
+            f.write(b"  10\r\n\r\n")
+            f.seek(0)
+            status, out, _ = run(f)
+        self.assertEqual((status, out), (0, lines(b"  10.00", b"4188.79", b"1256.64")))
+
+
+class Faults(unittest.TestCase):
+    def assertReport(self, err, name, message):
+        found = report(err)
+        self.assertIsNotNone(found, err)
+        self.assertEqual((found[0], found[2]), (name, message))
+        return found[1]
+
+    def test_closed_standard_input_is_104(self):
+        status, out, err = run(None, preexec_fn=closing(0))
+        self.assertEqual((status, out), (1, PROMPT))
+        self.assertReport(err, "EInOutError", "I/O error 104")
+
+    def test_closed_standard_output_is_105(self):
+        status, _, err = run(b"1\n\n", stdout=None, preexec_fn=closing(1))
+        self.assertEqual(status, 1)
+        self.assertReport(err, "EInOutError", "I/O error 105")
+
+    def test_full_device_fails_at_the_prompt_with_28(self):
+        with open("/dev/full", "wb") as full:
+            status, _, err = run(b"1\n\n", stdout=full)
+        self.assertEqual(status, 1)
+        self.assertReport(err, "EInOutError", "I/O error 28")
+
+    def test_pipe_without_reader_is_reported_32(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            status, _, err = run(b"1\n\n", stdout=writer)
+        finally:
+            os.close(writer)
+        self.assertEqual(status, 1)
+        self.assertReport(err, "EInOutError", "I/O error 32")
+
+    def test_failed_final_write_to_a_file_is_reported(self):
+        # A file gets the whole output in the last request; a read-only one
+        # refuses it with 9, which must not pass for success.
+        with tempfile.NamedTemporaryFile() as f, open(f.name, "rb") as read_only:
+            status, _, err = run(b"1\n\n", stdout=read_only)
+        self.assertEqual(status, 1)
+        self.assertReport(err, "EInOutError", "I/O error 9")
+
+    def test_directory_as_standard_input_is_21(self):
+        descriptor = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            status, out, err = run(descriptor)
+        finally:
+            os.close(descriptor)
+        self.assertEqual((status, out), (1, PROMPT))
+        self.assertReport(err, "EInOutError", "I/O error 21")
+
+    def test_write_only_standard_input_is_9(self):
+        with open(os.devnull, "wb") as write_only:
+            status, out, err = run(write_only)
+        self.assertEqual((status, out), (1, PROMPT))
+        self.assertReport(err, "EInOutError", "I/O error 9")
+
+    def test_closed_standard_error_shows_nothing_and_exits_1(self):
+        status, out, err = run(b"abc\n", stderr=None, preexec_fn=closing(2))
+        self.assertEqual((status, out), (1, PROMPT))
+
+    def test_output_and_error_on_one_file_hold_prompt_then_report(self):
+        with tempfile.TemporaryFile() as f:
+            status, _, _ = run(b"abc\n", stdout=f, stderr=f)
+            f.seek(0)
+            data = f.read()
+        self.assertEqual(status, 1)
+        self.assertTrue(data.startswith(PROMPT), data)
+        self.assertReport(data[len(PROMPT):], "EInOutError", "Invalid numeric input")
+
+    def test_positions_tell_the_failing_places_apart(self):
+        places = {
+            "input statement": run(b"abc\n")[2],
+            "store": run(b"1e309\n")[2],
+            "conversion": run(b"1e4933\n")[2],
+            "volume": run(b"1e120\n")[2],
+            "prompt": run(b"1\n", stdout=None, preexec_fn=closing(1))[2],
+        }
+        positions = {name: report(err)[1] for name, err in places.items()}
+        self.assertEqual(len(set(positions.values())), len(positions), positions)
+        self.assertEqual(report(run(b"xyz\n")[2])[1], positions["input statement"])
+
+    @unittest.skipUnless(NATIVE and shutil.which("addr2line"), "needs the native binary and addr2line")
+    def test_position_names_the_source_line(self):
+        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
+            position = report(run(stdin)[2])[1]
+            where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, position],
+                                   capture_output=True, text=True).stdout
+            if "??" in where:
+                self.skipTest("the binary carries no line table")
+            self.assertIn(source, where)
+
+
+@unittest.skipUnless(NATIVE, "looks into the running process")
+class Timing(unittest.TestCase):
+    """When bytes reach the reader, shown by where the program waits."""
+
+    def test_console_gets_the_prompt_before_the_wait_and_whole_lines(self):
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST   # bytes as written, no CR inserted
+        attributes[3] &= ~termios.ECHO    # typed bytes are not output
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+        os.close(slave)
+        try:
+            wait_until_reading(process.pid)
+            self.assertEqual(read_available(master), PROMPT)
+            os.write(master, b"1\n")
+            results = RADIUS_ONE[len(PROMPT):]
+            received = b""
+            while len(received) < len(results):
+                received += os.read(master, 4096)
+            self.assertEqual(received, results)
+            wait_until_reading(process.pid)  # the closing pause
+            self.assertEqual(read_available(master), b"")
+            os.write(master, b"\n")
+            self.assertEqual(process.wait(timeout=60), 0)
+            self.assertEqual(process.stderr.read(), b"")
+        finally:
+            process.kill()
+            process.wait()
+            process.stderr.close()
+            os.close(master)
+
+    def test_pipe_receives_nothing_until_the_end(self):
+        process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            wait_until_reading(process.pid)
+            self.assertEqual(read_available(process.stdout.fileno()), b"")
+            process.stdin.write(b"1\n")
+            process.stdin.flush()
+            wait_until_reading(process.pid)
+            self.assertEqual(read_available(process.stdout.fileno()), b"")
+            process.stdin.write(b"\n")
+            process.stdin.close()
+            self.assertEqual(process.stdout.read(), RADIUS_ONE)
+            self.assertEqual(process.wait(timeout=60), 0)
+        finally:
+            process.kill()
+            process.wait()
+            process.stdout.close()
+
+    def test_interrupt_ends_at_once_without_report_or_output(self):
+        process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            wait_until_reading(process.pid)
+            process.send_signal(signal.SIGINT)
+            out, err = process.communicate(timeout=60)
+        finally:
+            process.kill()
+            process.wait()
+        self.assertEqual((process.returncode, out, err), (-signal.SIGINT, b"", b""))
+
+
+def write_requests(log, descriptor):
+    """The byte counts of the successful writes to descriptor in a strace log."""
+    pattern = re.compile(r"^(?:\d+ +)?write\(%d, .*\)\s+=\s+(-?\d+)" % descriptor)
+    return [int(m.group(1)) for m in map(pattern.match, log.splitlines()) if m]
+
+
+@unittest.skipUnless(NATIVE and shutil.which("strace"), "needs the native binary and strace")
+class WriteRequests(unittest.TestCase):
+    """The write requests that the program makes, as the kernel sees them."""
+
+    def traced(self, stdin, stdout):
+        with tempfile.NamedTemporaryFile("r") as log:
+            process = subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log.name] + command(),
+                                     input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+            return process.returncode, log.read()
+
+    def test_console_gets_one_request_per_statement(self):
+        master, slave = pty.openpty()
+        try:
+            status, log = self.traced(b"1\n\n", slave)
+        finally:
+            os.close(slave)
+            os.close(master)
+        self.assertEqual(status, 0)
+        self.assertEqual(write_requests(log, 1), [10, 17, 18, 18])
+
+    def test_pipe_and_file_get_one_request_at_the_end(self):
+        with tempfile.TemporaryFile() as f:
+            for stdout in (subprocess.PIPE, f):
+                status, log = self.traced(b"1\n\n", stdout)
+                self.assertEqual(status, 0)
+                self.assertEqual(write_requests(log, 1), [63])
+
+    def test_report_goes_out_in_two_requests(self):
+        status, log = self.traced(b"abc\n", subprocess.PIPE)
+        self.assertEqual(status, 1)
+        requests = write_requests(log, 2)
+        self.assertEqual(len(requests), 2)
+        self.assertEqual(requests[1], 2)
+
+
+if __name__ == "__main__":
+    if PROGRAM is None or not os.path.exists(PROGRAM):
+        sys.exit("usage: blackbox.py PROGRAM")
+    unittest.main(verbosity=2)
