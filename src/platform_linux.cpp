@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,9 +85,15 @@ const char* SystemErrorMessage(int code)
     return code == ENOENT ? "File not found" : nullptr;
 }
 
+// The place as the executable's own symbols and line table name it, which is
+// what addr2line takes: the offset from the load base for a
+// position-independent executable, the address itself for one linked at a
+// fixed address (the static release link).
 uint32_t ProgramOffset(const void* address)
 {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__ehdr_start));
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(__ehdr_start);
+    const uintptr_t base = header->e_type == ET_DYN ? reinterpret_cast<uintptr_t>(__ehdr_start) : 0;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) - base);
 }
 
 void StartProcess()
