@@ -5,24 +5,30 @@ in SPHERE_FAULTS with an error number, or cuts it short. Each run must end in
 the right report and exit status, with the output written before the failure
 exactly once and in order, and a short write completed.
 
-usage: faults.py FAULTY_PROGRAM [unittest options]
+The program itself has no such seam; with PROGRAM given, strace fails its
+system calls instead, and it must report as the test build does.
+
+usage: faults.py FAULTY_PROGRAM [PROGRAM] [unittest options]
 """
 
 import os
 import pty
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import termios
 import unittest
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+RELEASE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else None
 MODULE = os.path.basename(PROGRAM or "sphere_faulty").encode()
 
 PROMPT = b"zadejte r:"
 LINES = [b"polomer:   1.00\r\n", b"objem je:   4.19\r\n", b"povrch je  12.57\r\n"]
 RADIUS_ONE = PROMPT + b"".join(LINES)
-REPORT = re.compile(rb"Exception (\w+) in module " + re.escape(MODULE)
+REPORT = re.compile(rb"Exception (\w+) in module (?:" + re.escape(MODULE) + rb"|sphere)"
                     + rb" at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
 EIO, ENOENT, EINTR, EAGAIN, EPIPE, ENOSPC = 5, 2, 4, 11, 32, 28
 
@@ -178,6 +184,41 @@ class WriteRequests(Case):
         for console in (False, True):
             self.assertEqual(run([f"write@1={EINTR}", f"write@2={EINTR}"], console=console),
                              run([], console=console))
+
+
+@unittest.skipUnless(RELEASE and shutil.which("strace"), "needs the program itself and strace")
+class SystemCallsOfTheProgram(Case):
+    """strace fails a system call of the program itself; the outcome is the
+    test build's, but for the position, which is the program's own."""
+
+    def traced(self, options, stdin):
+        with tempfile.NamedTemporaryFile("r") as log:
+            result = subprocess.run(["strace", "-qq", "-o", log.name] + options + [RELEASE], input=stdin,
+                                    capture_output=True, timeout=60)
+            return result.returncode, result.stdout, result.stderr, log.read()
+
+    def outcome(self, status, out, err):
+        found = report(err)
+        return status, out, found and (found[0], found[2])
+
+    def test_failed_read_of_standard_input(self):
+        # The loader reads its libraries first: the request to fail is the
+        # first read of descriptor 0 in a clean trace.
+        log = self.traced(["-e", "trace=read"], b"1\n\n")[3].splitlines()
+        request = 1 + next(i for i, line in enumerate(log) if line.startswith("read(0,"))
+        status, out, err, _ = self.traced(["-e", "trace=read", "-e", f"inject=read:error=EIO:when={request}"],
+                                          b"1\n\n")
+        self.assertEqual(self.outcome(status, out, err), self.outcome(*run(["read@1=5"])))
+        self.assertEqual(self.outcome(status, out, err), (1, PROMPT, ("EInOutError", "I/O error 5")))
+
+    def test_failed_writes(self):
+        for stdin, request, error in [(b"1\n\n", 1, "ENOSPC"), (b"abc\n", 1, "EIO"), (b"abc\n", 2, "EIO")]:
+            status, out, err, _ = self.traced(["-e", "trace=write", "-e",
+                                               f"inject=write:error={error}:when={request}"], stdin)
+            number = {"ENOSPC": ENOSPC, "EIO": EIO}[error]
+            self.assertEqual(self.outcome(status, out, err),
+                             self.outcome(*run([f"write@{request}={number}"], stdin)), (stdin, request))
+            self.assertEqual(status, 1)
 
 
 if __name__ == "__main__":
