@@ -5,6 +5,9 @@
 // - status 1: standard error holds exactly one report, standard output a
 //   prompt and at most three result lines (less when a write failed).
 // A crash or a hang is a finding too (libFuzzer's -timeout catches a hang).
+// When no request fails and both streams are there, the input alone decides
+// the outcome; a model of the token rules of its own (below) then tells which
+// outcome, and the radius line, whatever the size of the read requests.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <regex>
 #include <string>
 
+#include "decimal.h"
 #include "dialogue.h"
 #include "memory_console.h"
 
@@ -31,6 +35,59 @@ const std::regex kOneReport(R"(Exception (EInOutError|EOverflow) in module spher
     std::fprintf(stderr, "property failed: %s\nstatus %d\nstdout \"%s\"\nstderr \"%s\"\n", what, status,
                  console.output.c_str(), console.error.c_str());
     std::abort();
+}
+
+struct Expected {
+    enum { kNumber, kInvalid, kOverflow } kind;
+    std::string radiusLine;
+};
+
+// The bytes before the first 26; blanks and control bytes skipped; the run of
+// bytes above 32 after them is the token, rejected beyond 64 bytes.
+Expected Model(const uint8_t* input, size_t size)
+{
+    std::string data(reinterpret_cast<const char*>(input), size);
+    data = data.substr(0, data.find('\x1a'));
+    size_t start = 0;
+    while (start < data.size() && static_cast<unsigned char>(data[start]) <= ' ')
+        ++start;
+    size_t end = start;
+    while (end < data.size() && static_cast<unsigned char>(data[end]) > ' ')
+        ++end;
+    const std::string token = data.substr(start, end - start);
+
+    Extended value = PositiveZero();
+    double radius = 0;
+    console = MemoryConsole{};
+    try {
+        if (!token.empty() && (token.size() > 64 || !ParseDecimal(token, value)))
+            return {Expected::kInvalid, ""};
+        radius = StoreDouble(value);
+    } catch (const ProcessEnd&) {
+        return {Expected::kOverflow, ""};
+    }
+    char field[FieldCapacity(7, 2)];
+    return {Expected::kNumber, "polomer:" + std::string(field, FormatReal(Widen(radius), 7, 2, field)) + "\r\n"};
+}
+
+void CheckAgainstModel(int status, const std::string& output, const std::string& error, const Expected& expected)
+{
+    const bool overflowReport = error.find("EOverflow") != std::string::npos;
+    switch (expected.kind) {
+    case Expected::kInvalid:
+        if (status != 1 || error.find("Invalid numeric input") == std::string::npos)
+            Fail("a rejected token ends in its report", status);
+        break;
+    case Expected::kOverflow:
+        if (status != 1 || !overflowReport)
+            Fail("an overflowing radius ends in the overflow report", status);
+        break;
+    case Expected::kNumber:
+        // The volume or the surface may still overflow.
+        if (status == 1 ? !overflowReport : output.compare(10, expected.radiusLine.size(), expected.radiusLine) != 0)
+            Fail("the radius line shows the number of the token", status);
+        break;
+    }
 }
 
 }  // namespace
@@ -81,6 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("status 1 leaves part of the run on standard output", status);
     } else {
         Fail("the status is 0 or 1", status);
+    }
+
+    const bool readFailed = console.failingRead != 0 && console.reads >= console.failingRead;
+    const bool writeFailed = console.failingWrite != 0 && console.writes >= console.failingWrite;
+    if (console.inputAvailable && console.outputKind != OutputKind::Unusable && !readFailed && !writeFailed) {
+        const std::string output = console.output, error = console.error;
+        CheckAgainstModel(status, output, error, Model(data + 3, size - 3));
     }
     return 0;
 }
