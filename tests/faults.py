@@ -201,6 +201,11 @@ class SystemCallsOfTheProgram(Case):
         found = report(err)
         return status, out, found and (found[0], found[2])
 
+    def test_the_program_itself_has_no_seam(self):
+        env = dict(os.environ, SPHERE_FAULTS="read@1=5,write@1=5,write@*=short1")
+        result = subprocess.run([RELEASE], input=b"1\n\n", capture_output=True, env=env, timeout=60)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, RADIUS_ONE, b""))
+
     def test_failed_read_of_standard_input(self):
         # The loader reads its libraries first: the request to fail is the
         # first read of descriptor 0 in a clean trace.
