@@ -169,11 +169,13 @@ class WriteRequests(Case):
         self.assertEqual(run([f"write@3={EIO}"], b"abc\n"), (1, PROMPT, whole[:-2]))
 
     def test_short_requests_are_completed(self):
-        cases = [(b"1\n\n", False), (b"1\n\n", True), (b"abc\n", False), (b"abc\n", True), (b"1e400\n", True)]
-        for stdin, console in cases:
+        # The write requests of each run: a pipe gets its output in one, a
+        # console one per statement, the report two more.
+        cases = [(b"1\n\n", False, 1), (b"1\n\n", True, 4), (b"abc\n", False, 3), (b"abc\n", True, 3),
+                 (b"1e400\n", True, 3)]
+        for stdin, console, requests in cases:
             clean = run([], stdin, console)
-            requests = 4 if console else 1
-            requests += 2 if clean[0] == 1 else 0
+            self.assertEqual(run([f"write@{requests + 1}={EIO}"], stdin, console), clean, "one request more")
             for request in range(1, requests + 1):
                 for limit in (1, 7):
                     self.assertEqual(run([f"write@{request}=short{limit}"], stdin, console), clean,

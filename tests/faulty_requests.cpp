@@ -23,32 +23,34 @@ struct Fault {
     size_t limit;  // otherwise the most bytes the request moves
 };
 
-// The rule of SPHERE_FAULTS for request number `count` of `operation`.
+// Whether one rule, "operation@which=action", names request `count`.
+bool RuleMatches(const char* rule, const char* operation, long count, const char** action)
+{
+    const size_t length = std::strlen(operation);
+    if (std::strncmp(rule, operation, length) != 0 || rule[length] != '@')
+        return false;
+    const char* which = rule + length + 1;
+    char* rest = const_cast<char*>(which + 1);
+    if (*which != '*' && std::strtol(which, &rest, 10) != count)
+        return false;
+    *action = rest + 1;
+    return *rest == '=';
+}
+
+// The first rule of SPHERE_FAULTS for request number `count` of `operation`.
 Fault FaultFor(const char* operation, long count)
 {
-    Fault fault{false, 0, 0};
-    const char* rules = std::getenv("SPHERE_FAULTS");
-    const size_t length = std::strlen(operation);
-    for (const char* rule = rules; rule && *rule; rule = std::strchr(rule, ',') ? std::strchr(rule, ',') + 1 : nullptr) {
-        if (std::strncmp(rule, operation, length) != 0 || rule[length] != '@')
-            continue;
-        char* rest = nullptr;
-        const char* which = rule + length + 1;
-        if (*which == '*')
-            rest = const_cast<char*>(which + 1);
-        else if (std::strtol(which, &rest, 10) != count)
-            continue;
-        if (*rest != '=')
-            continue;
-        ++rest;
-        fault.matches = true;
-        if (std::strncmp(rest, "short", 5) == 0)
-            fault.limit = std::strtoul(rest + 5, nullptr, 10);
-        else
-            fault.error = static_cast<int>(std::strtol(rest, nullptr, 10));
-        return fault;
+    for (const char* rule = std::getenv("SPHERE_FAULTS"); rule != nullptr && *rule != '\0';) {
+        const char* action = nullptr;
+        if (RuleMatches(rule, operation, count, &action)) {
+            if (std::strncmp(action, "short", 5) == 0)
+                return {true, 0, std::strtoul(action + 5, nullptr, 10)};
+            return {true, static_cast<int>(std::strtol(action, nullptr, 10)), 0};
+        }
+        rule = std::strchr(rule, ',');
+        rule = rule != nullptr ? rule + 1 : nullptr;
     }
-    return fault;
+    return {false, 0, 0};
 }
 
 long reads;
