@@ -175,6 +175,7 @@ class WriteRequests(Case):
                  (b"1e400\n", True, 3)]
         for stdin, console, requests in cases:
             clean = run([], stdin, console)
+            self.assertNotEqual(run([f"write@{requests}={EIO}"], stdin, console), clean, "the last request")
             self.assertEqual(run([f"write@{requests + 1}={EIO}"], stdin, console), clean, "one request more")
             for request in range(1, requests + 1):
                 for limit in (1, 7):
