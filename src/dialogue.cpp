@@ -208,6 +208,19 @@ void WriteResultLine(std::string_view label, double value)
     EndLine();
 }
 
+// A run starts from the state of a fresh process: the values zero, both
+// streams unattached, no error code pending. A process that hosts several
+// runs, one after the other, gets the same start each time.
+void ResetRunState()
+{
+    Radius = 0;
+    Volume = 0;
+    Surface = 0;
+    errorCode = 0;
+    input = InputStream{};
+    output = OutputStream{};
+}
+
 }  // namespace
 
 void WriteOutPending()
@@ -225,6 +238,8 @@ int TakeErrorCode()
 
 void RunDialogue()
 {
+    ResetRunState();
+
     WriteText("zadejte r:");
     PushOut();
     CheckConsoleError();
