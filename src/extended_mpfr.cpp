@@ -67,7 +67,8 @@ Registers& Scratch()
 bool IsNaNPattern(ExtendedBits x) { return IsNaN(Extended{x}); }
 bool IsNegativePattern(ExtendedBits x) { return (x.signExponent & kExtendedSignBit) != 0; }
 
-// An operand NaN comes out quiet; of two, the one with the larger mantissa.
+// An operand NaN comes out quiet; of two, the quiet one, or else the one
+// with the larger mantissa, or else the positive one.
 ExtendedBits PropagatedNaN(ExtendedBits a, ExtendedBits b)
 {
     ExtendedBits chosen = a;
@@ -76,8 +77,10 @@ ExtendedBits PropagatedNaN(ExtendedBits a, ExtendedBits b)
         const bool bQuiet = (b.mantissa & kQuietBit) != 0;
         if (aQuiet != bQuiet)
             chosen = aQuiet ? a : b;
-        else
+        else if (a.mantissa != b.mantissa)
             chosen = b.mantissa > a.mantissa ? b : a;
+        else
+            chosen = IsNegativePattern(a) ? b : a;
     } else if (IsNaNPattern(b)) {
         chosen = b;
     }

@@ -137,8 +137,20 @@ struct Pair {
 };
 
 // a * b or a / b near 2^target, with both operands representable.
+// Zeros, infinities and NaNs against each other; now and then a value and its
+// negation, so that two NaNs differ in their sign alone.
+Pair SpecialPair(Random& r)
+{
+    const ExtendedBits a = Special(r);
+    if (r.Percent(25))
+        return {a, {a.mantissa, static_cast<uint16_t>(a.signExponent ^ kExtendedSignBit)}};
+    return {a, Special(r)};
+}
+
 Pair ScaledPair(Random& r, bool quotient)
 {
+    if (r.Percent(1))
+        return SpecialPair(r);
     if (r.Percent(2))
         return {AnyValue(r), AnyValue(r)};
     for (;;) {
@@ -153,6 +165,8 @@ Pair ScaledPair(Random& r, bool quotient)
 
 Pair SumPair(Random& r)
 {
+    if (r.Percent(1))
+        return SpecialPair(r);
     const int kind = static_cast<int>(r.Below(10));
     if (kind < 3)  // independent operands, huge differences mostly
         return {AnyValue(r), AnyValue(r)};
