@@ -329,6 +329,8 @@ void CompareStore(Tally& t, ExtendedBits x)
         ++t.denormal;
     else if ((expected << 1) == 0)
         ++t.zero;
+    else if ((expected & 0x7FF0000000000000u) == 0x7FF0000000000000u && (expected << 12) != 0)
+        ++t.nan;
     const int field = x.signExponent & kExtendedExponentMask;
     if (field >= 1 && field < kExtendedExponentMask && field >= kExtendedBias - 1022 && (x.mantissa & 0x7FF) == 0x400)
         ++t.ties;
