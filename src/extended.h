@@ -6,7 +6,27 @@
 #include <cstdint>
 
 #include "extended_bits.h"
+
+// The build chooses the implementation: the x87 unit where the compiler
+// targets x86, MPFR elsewhere or when SPHERE_PORTABLE_EXTENDED asks for it.
+#if SPHERE_PORTABLE_EXTENDED
+#include "extended_mpfr.h"
+using portable::Add;
+using portable::Divide;
+using portable::Extended;
+using portable::FromBits;
+using portable::IsInfinite;
+using portable::IsNaN;
+using portable::Less;
+using portable::Multiply;
+using portable::Negate;
+using portable::SetUpExtendedArithmetic;
+using portable::StoreDouble;
+using portable::ToBits;
+using portable::Widen;
+#else
 #include "extended_x87.h"
+#endif
 
 inline bool IsNegative(Extended x) { return (ToBits(x).signExponent & kExtendedSignBit) != 0; }
 

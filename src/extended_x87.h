@@ -4,6 +4,10 @@
 // Every operation is one x87 instruction, rounded under the control word that
 // SetUpExtendedArithmetic() loads.
 
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "the x87 unit is only there on x86: build with SPHERE_PORTABLE_EXTENDED"
+#endif
+
 #include <cstring>
 
 #include "extended_bits.h"

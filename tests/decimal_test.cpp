@@ -113,14 +113,13 @@ TEST(StoreDoubleDeathTest, AtTheOverflowLimitOfADoubleOverflows)
 }
 
 // Each table entry is the extended value nearest to its power of ten, which
-// glibc's correctly rounded strtold gives independently.
+// a correctly rounding library conversion gives independently.
 TEST(PowersOfTen, AreTheNearestExtendedValues)
 {
     auto check = [](const ExtendedBits* table, int count, int first, int step) {
         for (int i = 0; i < count; ++i) {
             const std::string text = "1e" + std::to_string(first + i * step);
-            const long double expected = std::strtold(text.c_str(), nullptr);
-            EXPECT_EQ(table[i], ToBits(Extended{expected})) << text;
+            EXPECT_EQ(table[i], NearestExtended(text.c_str())) << text;
         }
     };
     check(kPowersUnits, 32, 0, 1);

@@ -9,11 +9,15 @@ The program itself has no such seam; with PROGRAM given, strace fails its
 system calls instead, and it must report as the test build does.
 
 usage: faults.py FAULTY_PROGRAM [PROGRAM] [unittest options]
+
+SPHERE_RUNNER, when set, is a command that runs the programs (an emulator for
+binaries of another machine); the strace tests are skipped then.
 """
 
 import os
 import pty
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -24,6 +28,7 @@ import unittest
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RELEASE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else None
 MODULE = os.path.basename(PROGRAM or "sphere_faulty").encode()
+RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 
 PROMPT = b"zadejte r:"
 LINES = [b"polomer:   1.00\r\n", b"objem je:   4.19\r\n", b"povrch je  12.57\r\n"]
@@ -39,14 +44,14 @@ def run(faults, stdin=b"1\n\n", console=False):
     (exit status, stdout bytes, stderr bytes)."""
     env = dict(os.environ, SPHERE_FAULTS=",".join(faults))
     if not console:
-        result = subprocess.run([PROGRAM], input=stdin, capture_output=True, env=env, timeout=60)
+        result = subprocess.run(RUNNER + [PROGRAM], input=stdin, capture_output=True, env=env, timeout=60)
         return result.returncode, result.stdout, result.stderr
     master, slave = pty.openpty()
     attributes = termios.tcgetattr(slave)
     attributes[1] &= ~termios.OPOST  # bytes as written
     termios.tcsetattr(slave, termios.TCSANOW, attributes)
     try:
-        result = subprocess.run([PROGRAM], input=stdin, stdout=slave, stderr=subprocess.PIPE, env=env,
+        result = subprocess.run(RUNNER + [PROGRAM], input=stdin, stdout=slave, stderr=subprocess.PIPE, env=env,
                                 timeout=60)
         os.close(slave)
         slave = None
@@ -189,7 +194,7 @@ class WriteRequests(Case):
                              run([], console=console))
 
 
-@unittest.skipUnless(RELEASE and shutil.which("strace"), "needs the program itself and strace")
+@unittest.skipUnless(RELEASE and not RUNNER and shutil.which("strace"), "needs the native program itself and strace")
 class SystemCallsOfTheProgram(Case):
     """strace fails a system call of the program itself; the outcome is the
     test build's, but for the position, which is the program's own."""
@@ -206,7 +211,7 @@ class SystemCallsOfTheProgram(Case):
 
     def test_the_program_itself_has_no_seam(self):
         env = dict(os.environ, SPHERE_FAULTS="read@1=5,write@1=5,write@*=short1")
-        result = subprocess.run([RELEASE], input=b"1\n\n", capture_output=True, env=env, timeout=60)
+        result = subprocess.run(RUNNER + [RELEASE], input=b"1\n\n", capture_output=True, env=env, timeout=60)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, RADIUS_ONE, b""))
 
     def test_failed_read_of_standard_input(self):

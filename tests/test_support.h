@@ -35,3 +35,27 @@ inline double DoubleFromBits(uint64_t bits)
 }
 
 inline Extended ExtendedOf(double d) { return Widen(d); }
+
+// The extended value nearest to a positive decimal text in the normal range:
+// from the C library's strtold where long double is the x87 format, from
+// MPFR where the build uses MPFR.
+#if SPHERE_PORTABLE_EXTENDED
+#include <mpfr.h>
+
+inline ExtendedBits NearestExtended(const char* text)
+{
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    mpfr_strtofr(x, text, nullptr, 10, MPFR_RNDN);
+    const long field = mpfr_get_exp(x) - 1 + kExtendedBias;  // x = 0.1b... * 2^e
+    mpfr_set_exp(x, 64);
+    static_assert(sizeof(unsigned long) == 8, "the mantissa is read as one unsigned long");
+    const uint64_t mantissa = mpfr_get_ui(x, MPFR_RNDN);
+    mpfr_clear(x);
+    return {mantissa, static_cast<uint16_t>(field)};
+}
+#else
+#include <cstdlib>
+
+inline ExtendedBits NearestExtended(const char* text) { return ToBits(Extended{std::strtold(text, nullptr)}); }
+#endif
