@@ -3,6 +3,7 @@
 # mode and through man, shows the version, and its example of a piped run is
 # what the built program writes.
 # usage: manual.sh PAGE VERSION PROGRAM
+# SPHERE_RUNNER, when set, runs PROGRAM (an emulator for another machine's).
 set -eu
 page=$1 version=$2 program=$3
 failed=0
@@ -19,7 +20,7 @@ sed 's/^ *//' "$scratch/text" >"$scratch/lines"
 
 grep -q "^sphere $version  *SPHERE(1)\$" "$scratch/lines" || fail "the footer does not show the version $version"
 
-printf '1\n\n' | "$program" | cat -v >"$scratch/run"
+printf '1\n\n' | ${SPHERE_RUNNER:-} "$program" | cat -v >"$scratch/run"
 [ "$(wc -l <"$scratch/run")" -eq 3 ] || fail "the program wrote: $(cat "$scratch/run")"
 while IFS= read -r line; do
   grep -qxF "$line" "$scratch/lines" || fail "the example lacks the line '$line' that the program writes"
