@@ -561,6 +561,17 @@ class WindowsPaths(unittest.TestCase):
         finally:
             session.close()
 
+    @unittest.skipUnless(shutil.which("addr2line"), "needs addr2line")
+    def test_position_plus_the_image_base_names_the_source_line(self):
+        headers = subprocess.run(["objdump", "-p", PROGRAM], capture_output=True, text=True).stdout
+        image_base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)$", headers, re.M).group(1), 16)
+        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
+            with self.subTest(stdin=stdin):
+                position = int(report(run(stdin)[2])[1], 16)
+                where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, hex(image_base + position)],
+                                       capture_output=True, text=True).stdout
+                self.assertIn(source, where)
+
     def test_report_names_the_module_in_the_consoles_code_page(self):
         # é is in the OEM code pages 437 and 852, ř only in 852 and the UTF
         # ones; what a code page lacks becomes its default character, "?".
