@@ -500,6 +500,16 @@ class WindowsPaths(unittest.TestCase):
                 self.assertEqual((status, got), (1, out), err)
                 self.assertEqual(report(err)[::2], ("EInOutError", message))
 
+    def test_broken_pipe_is_end_of_input(self):
+        cases = [
+            ("pipe:1\n\n", RADIUS_ONE),
+            ("pipe:2.5", lines(b"   2.50", b"  65.45", b"  78.54")),  # within the token
+            ("pipe:", lines(b"   0.00", b"   0.00", b"   0.00")),      # before any token
+        ]
+        for stdin_handle, out in cases:
+            with self.subTest(stdin=stdin_handle):
+                self.assertEqual(self.launched(stdin_handle, "inherit"), (0, out, b""))
+
     def test_file_opened_the_wrong_way_is_access_denied(self):
         with tempfile.NamedTemporaryFile() as f:
             # Input opened for writing only: the refill fails at the input statement.

@@ -3,8 +3,10 @@
 //
 // usage: launch_win32 [--console-cp N] INPUT OUTPUT PROGRAM
 //   INPUT, OUTPUT: inherit | null | invalid | file:PATH
+//   INPUT also: pipe:TEXT
 // A file for input is opened for writing only, a file for output for reading
-// only. Standard error is inherited. --console-cp sets the output code page
+// only. A pipe for input holds TEXT and has no writer left, so that reading
+// past TEXT fails with ERROR_BROKEN_PIPE. Standard error is inherited. --console-cp sets the output code page
 // of the console that the program shares. The exit status is the program's.
 
 #include <cstdio>
@@ -15,6 +17,22 @@
 #include <windows.h>
 
 namespace {
+
+// The read end of a pipe that holds text, its write end already closed.
+bool PipeHolding(const wchar_t* text, HANDLE* handle)
+{
+    char bytes[4096];
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr) - 1;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE writer;
+    DWORD written;
+    if (size < 0 || !CreatePipe(handle, &writer, &inheritable, 0))
+        return false;
+    const bool complete = WriteFile(writer, bytes, static_cast<DWORD>(size), &written, nullptr)
+                          && written == static_cast<DWORD>(size);
+    CloseHandle(writer);
+    return complete;
+}
 
 bool OpenHandle(const wchar_t* spec, bool forInput, HANDLE inherited, HANDLE* handle)
 {
@@ -30,6 +48,8 @@ bool OpenHandle(const wchar_t* spec, bool forInput, HANDLE inherited, HANDLE* ha
         *handle = INVALID_HANDLE_VALUE;
         return true;
     }
+    if (forInput && std::wcsncmp(spec, L"pipe:", 5) == 0)
+        return PipeHolding(spec + 5, handle);
     if (std::wcsncmp(spec, L"file:", 5) != 0)
         return false;
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
