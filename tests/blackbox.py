@@ -446,12 +446,12 @@ class ConsoleSession:
     """The program on a pseudo-terminal for standard input and output, which
     wine turns into a console of its own."""
 
-    def __init__(self, arguments):
+    def __init__(self, arguments, env=None):
         self.master, slave = pty.openpty()
         # Raw from the start: keys typed before the console sets its own mode
         # must not be translated by the terminal.
         tty.setraw(slave)
-        self.process = subprocess.Popen(arguments, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+        self.process = subprocess.Popen(arguments, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env)
         os.close(slave)
         self.shown = b""
 
@@ -589,7 +589,9 @@ class WindowsPaths(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             copy = os.path.join(folder, name)
             shutil.copy(PROGRAM, copy)
-            environment = dict(os.environ, LC_ALL="C.UTF-8")  # wine's code pages of en-US: OEM 437
+            # wine takes Unix file names in the locale's encoding, and its code
+            # pages from the locale: en-US's for C.UTF-8, with OEM 437.
+            environment = dict(os.environ, LC_ALL="C.UTF-8")
             result = subprocess.run(RUNNER + [copy], input=b"abc\n", capture_output=True, env=environment,
                                     timeout=60)
             self.assertEqual(result.returncode, 1)
@@ -598,7 +600,7 @@ class WindowsPaths(unittest.TestCase):
             for code_page in ("437", "852", "1252", "65001"):
                 with self.subTest(code_page=code_page):
                     session = ConsoleSession(RUNNER + [LAUNCHER, "--console-cp", code_page, "inherit", "inherit",
-                                                       windows_path(copy)])
+                                                       windows_path(copy)], env=environment)
                     try:
                         session.wait_for(PROMPT)
                         session.type(b"abc\r")

@@ -8,6 +8,10 @@ usage: compare_platforms.py LINUX_PROGRAM WINDOWS_PROGRAM
 SPHERE_RUNNER is the command that runs the Windows program (wine64).
 Prints the number of cases compared and of differences; exits 1 on any
 difference.
+
+With pipes for its outputs the program always writes the prompt or a report,
+so a run that ends with status 1 and wrote nothing at all never started it:
+wine, very rarely, gives that. Such a run is made once more, and counted.
 """
 
 import os
@@ -62,19 +66,28 @@ def run(command, stdin):
     return result.returncode, result.stdout, REPORT_HEAD.sub(rb"Exception \1 in module M at P.\r\n", result.stderr)
 
 
+def never_started(result):
+    return result == (1, b"", b"")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: compare_platforms.py LINUX_PROGRAM WINDOWS_PROGRAM")
     linux, windows = [os.path.abspath(path) for path in sys.argv[1:]]
     cases = CHOSEN + generated(240)
     differences = 0
+    reruns = 0
     for stdin in cases:
         expected = run([linux], stdin)
         got = run(RUNNER + [windows], stdin)
+        if never_started(got):
+            reruns += 1
+            print(f"the Windows run for {stdin!r} wrote nothing at all: made once more")
+            got = run(RUNNER + [windows], stdin)
         if got != expected:
             differences += 1
             print(f"differs for {stdin!r}:\n  linux   {expected!r}\n  windows {got!r}")
-    print(f"compared {len(cases)} cases: {differences} differences")
+    print(f"compared {len(cases)} cases: {differences} differences ({reruns} runs made once more)")
     return 1 if differences else 0
 
 
