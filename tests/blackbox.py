@@ -535,6 +535,18 @@ class WindowsPaths(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(program_writes(log.read(), [b"zadejte", b"polomer"]), [RADIUS_ONE])
 
+    def test_report_goes_out_in_two_writes(self):
+        if not shutil.which("strace"):
+            self.skipTest("needs strace")
+        with tempfile.NamedTemporaryFile("r") as log:
+            result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                    + command(), input=b"abc\n", capture_output=True, timeout=60)
+            writes = program_writes(log.read(), [b"Exception", b"\r\n"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(writes), 2, writes)
+        self.assertEqual(report(writes[0] + writes[1])[::2], ("EInOutError", "Invalid numeric input"))
+        self.assertEqual(writes[1], b"\r\n")
+
     def test_console_shows_each_statement_in_one_write(self):
         if not shutil.which("strace"):
             self.skipTest("needs strace")
