@@ -6,7 +6,9 @@ usage: blackbox.py PROGRAM [unittest options]
 
 SPHERE_RUNNER, when set, is a command that runs PROGRAM (an emulator for a
 binary of another machine); tests that look into the running process itself
-are skipped then.
+are skipped then. SPHERE_TARGET names the operating system the binary is for
+("linux", the default, or "windows"); SPHERE_LAUNCHER is the Windows program
+that starts it with handles of a kind only Windows has.
 """
 
 import errno
@@ -14,6 +16,7 @@ import fcntl
 import os
 import pty
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -22,12 +25,30 @@ import sys
 import tempfile
 import termios
 import time
+import tty
 import unittest
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 MODULE = os.environ.get("SPHERE_MODULE", os.path.basename(PROGRAM or "sphere")).encode()
 NATIVE = not RUNNER
+TARGET = os.environ.get("SPHERE_TARGET", "linux")
+LAUNCHER = os.environ.get("SPHERE_LAUNCHER")
+
+# The messages for faults made on the Unix side of the process. A Windows
+# program under wine sees them through wine's translation of Unix errors:
+# ENOSPC is ERROR_DISK_FULL (112), EPIPE ERROR_PIPE_NOT_CONNECTED (233), EBADF
+# ERROR_INVALID_HANDLE (6), and a directory read gives ERROR_INVALID_FUNCTION (1).
+FAULT_MESSAGES = {
+    "linux": {"full device": "I/O error 28", "no reader": "I/O error 32", "read-only output": "I/O error 9",
+              "directory input": "I/O error 21", "write-only input": "I/O error 9"},
+    "windows": {"full device": "I/O error 112", "no reader": "I/O error 233", "read-only output": "I/O error 6",
+                "directory input": "I/O error 1", "write-only input": "I/O error 6"},
+}[TARGET]
+
+# Under wine a closed descriptor does not stay closed: wine's own files take
+# its number. The Windows tests hand the program missing handles instead.
+unix_descriptors_only = unittest.skipIf(TARGET == "windows", "a closed descriptor is no Windows notion")
 
 PROMPT = b"zadejte r:"
 RADIUS_ONE = b"zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n"
@@ -203,23 +224,25 @@ class Faults(unittest.TestCase):
         self.assertEqual((found[0], found[2]), (name, message))
         return found[1]
 
+    @unix_descriptors_only
     def test_closed_standard_input_is_104(self):
         status, out, err = run(None, preexec_fn=closing(0))
         self.assertEqual((status, out), (1, PROMPT))
         self.assertReport(err, "EInOutError", "I/O error 104")
 
+    @unix_descriptors_only
     def test_closed_standard_output_is_105(self):
         status, _, err = run(b"1\n\n", stdout=None, preexec_fn=closing(1))
         self.assertEqual(status, 1)
         self.assertReport(err, "EInOutError", "I/O error 105")
 
-    def test_full_device_fails_at_the_prompt_with_28(self):
+    def test_full_device_fails_at_the_prompt(self):
         with open("/dev/full", "wb") as full:
             status, _, err = run(b"1\n\n", stdout=full)
         self.assertEqual(status, 1)
-        self.assertReport(err, "EInOutError", "I/O error 28")
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["full device"])
 
-    def test_pipe_without_reader_is_reported_32(self):
+    def test_pipe_without_reader_is_reported(self):
         reader, writer = os.pipe()
         os.close(reader)
         try:
@@ -227,30 +250,30 @@ class Faults(unittest.TestCase):
         finally:
             os.close(writer)
         self.assertEqual(status, 1)
-        self.assertReport(err, "EInOutError", "I/O error 32")
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["no reader"])
 
     def test_failed_final_write_to_a_file_is_reported(self):
         # A file gets the whole output in the last request; a read-only one
-        # refuses it with 9, which must not pass for success.
+        # refuses it, which must not pass for success.
         with tempfile.NamedTemporaryFile() as f, open(f.name, "rb") as read_only:
             status, _, err = run(b"1\n\n", stdout=read_only)
         self.assertEqual(status, 1)
-        self.assertReport(err, "EInOutError", "I/O error 9")
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["read-only output"])
 
-    def test_directory_as_standard_input_is_21(self):
+    def test_directory_as_standard_input_fails(self):
         descriptor = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
         try:
             status, out, err = run(descriptor)
         finally:
             os.close(descriptor)
         self.assertEqual((status, out), (1, PROMPT))
-        self.assertReport(err, "EInOutError", "I/O error 21")
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["directory input"])
 
-    def test_write_only_standard_input_is_9(self):
+    def test_write_only_standard_input_fails(self):
         with open(os.devnull, "wb") as write_only:
             status, out, err = run(write_only)
         self.assertEqual((status, out), (1, PROMPT))
-        self.assertReport(err, "EInOutError", "I/O error 9")
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["write-only input"])
 
     def test_closed_standard_error_shows_nothing_and_exits_1(self):
         status, out, err = run(b"abc\n", stderr=None, preexec_fn=closing(2))
@@ -266,13 +289,14 @@ class Faults(unittest.TestCase):
         self.assertReport(data[len(PROMPT):], "EInOutError", "Invalid numeric input")
 
     def test_positions_tell_the_failing_places_apart(self):
-        places = {
-            "input statement": run(b"abc\n")[2],
-            "store": run(b"1e309\n")[2],
-            "conversion": run(b"1e4933\n")[2],
-            "volume": run(b"1e120\n")[2],
-            "prompt": run(b"1\n", stdout=None, preexec_fn=closing(1))[2],
-        }
+        with open("/dev/full", "wb") as full:  # a character device: the prompt's push fails
+            places = {
+                "input statement": run(b"abc\n")[2],
+                "store": run(b"1e309\n")[2],
+                "conversion": run(b"1e4933\n")[2],
+                "volume": run(b"1e120\n")[2],
+                "prompt": run(b"1\n", stdout=full)[2],
+            }
         positions = {name: report(err)[1] for name, err in places.items()}
         self.assertEqual(len(set(positions.values())), len(positions), positions)
         self.assertEqual(report(run(b"xyz\n")[2])[1], positions["input statement"])
@@ -391,6 +415,214 @@ class WriteRequests(unittest.TestCase):
         self.assertEqual(len(requests), 2)
         self.assertEqual(requests[1], 2)
 
+
+
+def windows_path(path):
+    """The path as a Windows program under wine names it: Z: is the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def without_console_codes(data):
+    """The text that a console shows, without its cursor and line controls."""
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", data)
+
+
+def program_writes(log, texts):
+    """The data of the successful write calls in an strace -f log that carry
+    one of the texts, in order: the program's requests as they leave the
+    process (or, for a console, the console's rendering of them)."""
+    pattern = re.compile(r'^\d+ +(?:write|pwrite64)\(\d+, "(.*)", \d+(?:, \d+)?\)\s+=\s+\d+$')
+    found = []
+    for line in log.splitlines():
+        match = pattern.match(line)
+        if match:
+            data = match.group(1).encode("latin-1").decode("unicode_escape").encode("latin-1")
+            if any(text in data for text in texts):
+                found.append(data)
+    return found
+
+
+class ConsoleSession:
+    """The program on a pseudo-terminal for standard input and output, which
+    wine turns into a console of its own."""
+
+    def __init__(self, arguments, env=None):
+        self.master, slave = pty.openpty()
+        # Raw from the start: keys typed before the console sets its own mode
+        # must not be translated by the terminal.
+        tty.setraw(slave)
+        self.process = subprocess.Popen(arguments, stdin=slave, stdout=slave, stderr=subprocess.PIPE, env=env)
+        os.close(slave)
+        self.shown = b""
+
+    def wait_for(self, text, deadline_seconds=30):
+        """Reads what the console shows until it holds text."""
+        deadline = time.monotonic() + deadline_seconds
+        while text not in without_console_codes(self.shown):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the console never showed {text!r}: {self.shown!r}")
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if ready:
+                try:
+                    self.shown += os.read(self.master, 4096)
+                except OSError:
+                    break
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stderr.close()
+        os.close(self.master)
+
+
+@unittest.skipUnless(TARGET == "windows" and LAUNCHER, "needs the Windows binary and SPHERE_LAUNCHER")
+class WindowsPaths(unittest.TestCase):
+    """Handles, consoles and code pages as only Windows has them."""
+
+    def launched(self, stdin_handle, stdout_handle, stdin=b"1\n\n", program=None):
+        result = subprocess.run(RUNNER + [LAUNCHER, stdin_handle, stdout_handle, windows_path(program or PROGRAM)],
+                                input=stdin, capture_output=True, timeout=60)
+        return result.returncode, result.stdout, result.stderr
+
+    def test_missing_standard_handles(self):
+        cases = [
+            ("null", "inherit", PROMPT, "I/O error 104"),
+            ("invalid", "inherit", PROMPT, "I/O error 104"),
+            ("inherit", "null", b"", "I/O error 105"),
+            ("inherit", "invalid", b"", "I/O error 105"),
+        ]
+        for stdin_handle, stdout_handle, out, message in cases:
+            with self.subTest(stdin=stdin_handle, stdout=stdout_handle):
+                status, got, err = self.launched(stdin_handle, stdout_handle)
+                self.assertEqual((status, got), (1, out), err)
+                self.assertEqual(report(err)[::2], ("EInOutError", message))
+
+    def test_broken_pipe_is_end_of_input(self):
+        cases = [
+            ("pipe:1\n\n", RADIUS_ONE),
+            ("pipe:2.5", lines(b"   2.50", b"  65.45", b"  78.54")),  # within the token
+            ("pipe:", lines(b"   0.00", b"   0.00", b"   0.00")),      # before any token
+        ]
+        for stdin_handle, out in cases:
+            with self.subTest(stdin=stdin_handle):
+                self.assertEqual(self.launched(stdin_handle, "inherit"), (0, out, b""))
+
+    def test_file_opened_the_wrong_way_is_access_denied(self):
+        with tempfile.NamedTemporaryFile() as f:
+            # Input opened for writing only: the refill fails at the input statement.
+            status, out, err = self.launched("file:" + windows_path(f.name), "inherit")
+            self.assertEqual((status, out), (1, PROMPT))
+            self.assertEqual(report(err)[::2], ("EInOutError", "File access denied"))
+            self.assertEqual(report(err)[1], report(run(b"abc\n")[2])[1])
+            # Output opened for reading only: the one write at the end fails.
+            status, out, err = self.launched("inherit", "file:" + windows_path(f.name))
+            self.assertEqual((status, out), (1, b""))
+            self.assertEqual(report(err)[::2], ("EInOutError", "File access denied"))
+            self.assertEqual(os.path.getsize(f.name), 0)
+
+    def test_pipe_and_file_get_one_write_at_the_end(self):
+        if not shutil.which("strace"):
+            self.skipTest("needs strace")
+        with tempfile.TemporaryFile() as f:
+            for stdout in (subprocess.PIPE, f):
+                with self.subTest(stdout=stdout), tempfile.NamedTemporaryFile("r") as log:
+                    result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write,pwrite64", "-s", "256",
+                                             "-o", log.name] + command(),
+                                            input=b"1\n\n", stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(program_writes(log.read(), [b"zadejte", b"polomer"]), [RADIUS_ONE])
+
+    def test_report_goes_out_in_two_writes(self):
+        if not shutil.which("strace"):
+            self.skipTest("needs strace")
+        with tempfile.NamedTemporaryFile("r") as log:
+            result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                    + command(), input=b"abc\n", capture_output=True, timeout=60)
+            writes = program_writes(log.read(), [b"Exception", b"\r\n"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(writes), 2, writes)
+        self.assertEqual(report(writes[0] + writes[1])[::2], ("EInOutError", "Invalid numeric input"))
+        self.assertEqual(writes[1], b"\r\n")
+
+    def test_console_shows_each_statement_in_one_write(self):
+        if not shutil.which("strace"):
+            self.skipTest("needs strace")
+        master, slave = pty.openpty()
+        try:
+            with tempfile.NamedTemporaryFile("r") as log:
+                result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                        + command(), input=b"1\n\n", stdout=slave, stderr=subprocess.PIPE,
+                                        timeout=60)
+                writes = program_writes(log.read(), [b"zadejte", b"polomer", b"objem", b"povrch"])
+        finally:
+            os.close(slave)
+            os.close(master)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([without_console_codes(data) for data in writes],
+                         [PROMPT, b"polomer:   1.00\r\n", b"objem je:   4.19\r\n", b"povrch je  12.57\r\n"])
+
+    def test_console_dialogue(self):
+        session = ConsoleSession(command())
+        try:
+            session.wait_for(PROMPT)  # before any key: the prompt came before the wait
+            session.type(b"  \r\r")    # blank lines: still waiting for the number
+            session.type(b"2\r")
+            session.wait_for(b"povrch je  50.27\r")
+            shown = without_console_codes(session.shown)
+            self.assertLess(shown.index(PROMPT), shown.index(b"2\r"))
+            self.assertLess(shown.index(b"2\r"), shown.index(b"polomer:   2.00\r"))
+            self.assertIn(b"objem je:  33.51\r", shown)
+            with self.assertRaises(subprocess.TimeoutExpired):  # the closing pause
+                session.process.wait(timeout=1)
+            session.type(b"\r")
+            self.assertEqual(session.process.wait(timeout=60), 0)
+            self.assertEqual(session.process.stderr.read(), b"")
+        finally:
+            session.close()
+
+    @unittest.skipUnless(shutil.which("addr2line"), "needs addr2line")
+    def test_position_plus_the_image_base_names_the_source_line(self):
+        headers = subprocess.run(["objdump", "-p", PROGRAM], capture_output=True, text=True).stdout
+        image_base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)$", headers, re.M).group(1), 16)
+        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
+            with self.subTest(stdin=stdin):
+                position = int(report(run(stdin)[2])[1], 16)
+                where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, hex(image_base + position)],
+                                       capture_output=True, text=True).stdout
+                self.assertIn(source, where)
+
+    def test_report_names_the_module_in_the_consoles_code_page(self):
+        # é is in the OEM code pages 437 and 852, ř only in 852 and the UTF
+        # ones; what a code page lacks becomes its default character, "?".
+        name = "sféra-ř.exe"
+        with tempfile.TemporaryDirectory() as folder:
+            copy = os.path.join(folder, name)
+            shutil.copy(PROGRAM, copy)
+            # wine takes Unix file names in the locale's encoding, and its code
+            # pages from the locale: en-US's for C.UTF-8, with OEM 437.
+            environment = dict(os.environ, LC_ALL="C.UTF-8")
+            result = subprocess.run(RUNNER + [copy], input=b"abc\n", capture_output=True, env=environment,
+                                    timeout=60)
+            self.assertEqual(result.returncode, 1)
+            self.assertTrue(result.stderr.startswith(b"Exception EInOutError in module sf\x82ra-?.exe at "),
+                            result.stderr)
+            for code_page in ("437", "852", "1252", "65001"):
+                with self.subTest(code_page=code_page):
+                    session = ConsoleSession(RUNNER + [LAUNCHER, "--console-cp", code_page, "inherit", "inherit",
+                                                       windows_path(copy)], env=environment)
+                    try:
+                        session.wait_for(PROMPT)
+                        session.type(b"abc\r")
+                        self.assertEqual(session.process.wait(timeout=60), 1)
+                        err = session.process.stderr.read()
+                    finally:
+                        session.close()
+                    module = name.encode("cp" + code_page if code_page != "65001" else "utf-8", errors="replace")
+                    self.assertTrue(err.startswith(b"Exception EInOutError in module " + module + b" at "), err)
+                    self.assertTrue(err.endswith(b".\r\nInvalid numeric input.\r\n\r\n"), err)
 
 if __name__ == "__main__":
     if PROGRAM is None or not os.path.exists(PROGRAM):
