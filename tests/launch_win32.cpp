@@ -34,26 +34,26 @@ bool PipeHolding(const wchar_t* text, HANDLE* handle)
     return complete;
 }
 
-bool OpenHandle(const wchar_t* spec, bool forInput, HANDLE inherited, HANDLE* handle)
+bool OpenHandle(const wchar_t* request, bool forInput, HANDLE inherited, HANDLE* handle)
 {
-    if (std::wcscmp(spec, L"inherit") == 0) {
+    if (std::wcscmp(request, L"inherit") == 0) {
         *handle = inherited;
         return true;
     }
-    if (std::wcscmp(spec, L"null") == 0) {
+    if (std::wcscmp(request, L"null") == 0) {
         *handle = nullptr;
         return true;
     }
-    if (std::wcscmp(spec, L"invalid") == 0) {
+    if (std::wcscmp(request, L"invalid") == 0) {
         *handle = INVALID_HANDLE_VALUE;
         return true;
     }
-    if (forInput && std::wcsncmp(spec, L"pipe:", 5) == 0)
-        return PipeHolding(spec + 5, handle);
-    if (std::wcsncmp(spec, L"file:", 5) != 0)
+    if (forInput && std::wcsncmp(request, L"pipe:", 5) == 0)
+        return PipeHolding(request + 5, handle);
+    if (std::wcsncmp(request, L"file:", 5) != 0)
         return false;
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    *handle = CreateFileW(spec + 5, forInput ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    *handle = CreateFileW(request + 5, forInput ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return *handle != INVALID_HANDLE_VALUE;
 }
