@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Runs two builds of the program on the same inputs and requires the same
 bytes from both: standard output, exit status and the report on standard
-error, apart from its position (a place in the executable, which differs
-between builds).
+error, apart from the module name and the position (a place in the
+executable, which differs between builds).
 
 usage: compare_outputs.py REFERENCE CANDIDATE [RANDOM_TOKENS [SEED]]
 
 SPHERE_RUNNER, when set, is the command that runs CANDIDATE (an emulator for
-a binary of another machine); REFERENCE runs natively.
+a binary of another machine, or wine); REFERENCE runs natively. Prints the
+number of inputs compared and of differences; exits 1 on any difference.
+
+With pipes for its outputs the program always writes the prompt or a report,
+so a run that ends with status 1 and wrote nothing at all never started it:
+wine, very rarely, gives that. Such a run is made once more, and counted.
 """
 
 import concurrent.futures
@@ -19,7 +24,24 @@ import subprocess
 import sys
 import time
 
-POSITION = re.compile(rb" at [0-9A-F]{8}\.\r\n")
+REPORT_HEAD = re.compile(rb"^Exception (\w+) in module [^\r\n]+ at [0-9A-F]{8}\.\r\n")
+
+# Inputs chosen for the paths they take: every result field shape, every
+# overflow place, the token rules, end of input and the byte 26.
+CHOSEN = [
+    b"1\n\n", b"2\n", b"10\n", b"-2\n", b"1e12\n", b"-0\n", b"0\n", b"+3\n", b"1e5120\n", b"-1e5120\n",
+    b"959.64\n", b"1e-320\n", b"1e-400\n", b"4.9e-324\n", b"2.2250738585072014e-308\n",
+    b"1.7976931348623157e308\r\n", b"1.7976931348623158e308\n", b"1.7976931348623159e308\n",
+    b"-681000000000\n", b"-682000000000\n", b"3.5011360199783600e102\n", b"3.5011360199783605e102\n",
+    b"-3.5011360199783605e102\n", b"4e153\n", b"1.1e154\n", b"1e120\n", b"1e309\n", b"-1e309\n",
+    b"1e4933\n", b"0.5e5120\n", b"1e4932\n", b".5\n", b"5.\n", b"1.e3\n", b"1E3\n", b"1e+3\n", b"1e-3\n",
+    b"\n \t\r\n\x00\x01  2.5\n", b"2.5 xyz\n", b"2.\n5\n", b"2.5\x1a7\n", b"2.5\r7\n9\n", b"2.5", b"", b" \n\t\n",
+    b"\x1a5\n", b"abc\n\n", b"   2.5xyz\n1\n", b"0x10\n", b"3,5\n", b"\xc3\xa9\n", b"1e\n", b"e5\n", b"--1\n",
+    b"+-1\n", b".\n", b"-\n", b"inf\n", b"nan\n", b"1" + b"0" * 63 + b"\n", b"1" + b"0" * 64 + b"\n",
+    b"1" + b"0" * 69 + b"\n", b"0." + b"0" * 60 + b"12\n", b"123456789012345678901234567890\n",
+    b"0.1\n", b"0.125\n", b"0.005\n", b"0.015\n", b"0.025\n", b"99.995\n", b"999999.995\n",
+]
+
 
 # Radii whose digits are decided by the last bit of a rounding, the limits of
 # the volume and the surface, the limits of a double, denormals, and text the
@@ -68,10 +90,13 @@ def random_token(rng):
     return token[:70]
 
 
-def run(command, token):
-    result = subprocess.run(command, input=token.encode() + b"\n\n", stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=120)
-    return result.returncode, result.stdout, POSITION.sub(b" at ########.\r\n", result.stderr)
+def run(command, stdin):
+    result = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    return result.returncode, result.stdout, REPORT_HEAD.sub(rb"Exception \1 in module M at P.\r\n", result.stderr)
+
+
+def never_started(result):
+    return result == (1, b"", b"")
 
 
 def main():
@@ -83,22 +108,30 @@ def main():
     seed = int(sys.argv[4]) if len(sys.argv) > 4 else int(time.time())
     rng = random.Random(seed)
     tokens = TABLE + [random_token(rng) for _ in range(count)]
+    inputs = CHOSEN + [token.encode() + rng.choice([b"\n\n", b"\r\n\r\n", b" \n", b""]) for token in tokens]
 
-    def compare(token):
-        return token, run(reference, token), run(candidate, token)
+    def compare(stdin):
+        expected, got = run(reference, stdin), run(candidate, stdin)
+        rerun = never_started(got)
+        if rerun:
+            got = run(candidate, stdin)
+        return stdin, expected, got, rerun
 
     start = time.monotonic()
     differences = 0
+    reruns = 0
     statuses = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-        for token, expected, got in pool.map(compare, tokens):
+        for stdin, expected, got, rerun in pool.map(compare, inputs):
             statuses[expected[0]] = statuses.get(expected[0], 0) + 1
+            reruns += rerun
             if expected != got:
                 differences += 1
                 if differences <= 10:
-                    print(f"different for {token!r}:\n  reference {expected}\n  candidate {got}")
-    print(f"seed {seed}: {len(tokens)} inputs ({len(TABLE)} from the table), exit statuses "
-          f"{dict(sorted(statuses.items()))}, {differences} different, {time.monotonic() - start:.1f} s")
+                    print(f"different for {stdin!r}:\n  reference {expected}\n  candidate {got}")
+    print(f"seed {seed}: compared {len(inputs)} inputs ({len(CHOSEN)} chosen, {len(TABLE)} from the table), "
+          f"exit statuses {dict(sorted(statuses.items()))}, {differences} different, "
+          f"{reruns} runs made once more, {time.monotonic() - start:.1f} s")
     return 1 if differences else 0
 
 
