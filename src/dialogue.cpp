@@ -16,7 +16,6 @@ constexpr size_t kLongestToken = 64;
 constexpr int kEndOfInput = -1;
 constexpr unsigned char kEndOfFileByte = 26;  // Ctrl+Z ends the input wherever it stands
 
-constexpr int kErrorInvalidNumber = 106;
 constexpr int kErrorNoInput = 104;
 constexpr int kErrorNoOutput = 105;
 

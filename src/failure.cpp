@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kErrorInvalidNumber = 106;
-
 uint32_t PositionOf(const void* returnAddress)
 {
     return ProgramOffset(returnAddress);

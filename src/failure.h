@@ -7,6 +7,9 @@
 // the one report on standard error.
 enum class FailureKind { InOutError, Overflow };
 
+// The program's own input/output error code for a number it cannot read.
+inline constexpr int kErrorInvalidNumber = 106;
+
 struct Failure {
     FailureKind kind;
     int code;           // the input/output error code; 0 for an overflow
