@@ -28,6 +28,8 @@ import time
 import tty
 import unittest
 
+import deadlines
+
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 MODULE = os.environ.get("SPHERE_MODULE", os.path.basename(PROGRAM or "sphere")).encode()
@@ -73,7 +75,7 @@ def run(stdin=b"", **kwargs):
     data = stdin if isinstance(stdin, bytes) else None
     if data is None:
         options["stdin"] = stdin
-    result = subprocess.run(command(), input=data, timeout=60, **options)
+    result = deadlines.run(command(), f"the end of a run on input {stdin!r}", input=data, **options)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -329,15 +331,14 @@ class Timing(unittest.TestCase):
             self.assertEqual(read_available(master), PROMPT)
             os.write(master, b"1\n")
             results = RADIUS_ONE[len(PROMPT):]
-            received = b""
-            while len(received) < len(results):
-                received += os.read(master, 4096)
+            received = deadlines.read_until(master, lambda data: len(data) >= len(results),
+                                            "the three result lines on the terminal")
             self.assertEqual(received, results)
             wait_until_reading(process.pid)  # the closing pause
             self.assertEqual(read_available(master), b"")
             os.write(master, b"\n")
-            self.assertEqual(process.wait(timeout=60), 0)
-            self.assertEqual(process.stderr.read(), b"")
+            self.assertEqual(deadlines.wait(process, "the end of the run after the closing Enter"), 0)
+            self.assertEqual(deadlines.read_to_end(process.stderr.fileno(), "the end of standard error"), b"")
         finally:
             process.kill()
             process.wait()
@@ -355,8 +356,9 @@ class Timing(unittest.TestCase):
             self.assertEqual(read_available(process.stdout.fileno()), b"")
             process.stdin.write(b"\n")
             process.stdin.close()
-            self.assertEqual(process.stdout.read(), RADIUS_ONE)
-            self.assertEqual(process.wait(timeout=60), 0)
+            self.assertEqual(deadlines.read_to_end(process.stdout.fileno(), "the end of the output on the pipe"),
+                             RADIUS_ONE)
+            self.assertEqual(deadlines.wait(process, "the end of the run after its input ended"), 0)
         finally:
             process.kill()
             process.wait()
@@ -368,7 +370,7 @@ class Timing(unittest.TestCase):
         try:
             wait_until_reading(process.pid)
             process.send_signal(signal.SIGINT)
-            out, err = process.communicate(timeout=60)
+            out, err = deadlines.communicate(process, "the end of the run after SIGINT")
         finally:
             process.kill()
             process.wait()
@@ -387,8 +389,9 @@ class WriteRequests(unittest.TestCase):
 
     def traced(self, stdin, stdout):
         with tempfile.NamedTemporaryFile("r") as log:
-            process = subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log.name] + command(),
-                                     input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+            process = deadlines.run(["strace", "-qq", "-e", "trace=write", "-o", log.name] + command(),
+                                    f"the end of a traced run on input {stdin!r}",
+                                    input=stdin, stdout=stdout, stderr=subprocess.PIPE)
             return process.returncode, log.read()
 
     def test_console_gets_one_request_per_statement(self):
@@ -455,7 +458,7 @@ class ConsoleSession:
         os.close(slave)
         self.shown = b""
 
-    def wait_for(self, text, deadline_seconds=30):
+    def wait_for(self, text, deadline_seconds=deadlines.SECONDS):
         """Reads what the console shows until it holds text."""
         deadline = time.monotonic() + deadline_seconds
         while text not in without_console_codes(self.shown):
@@ -483,8 +486,9 @@ class WindowsPaths(unittest.TestCase):
     """Handles, consoles and code pages as only Windows has them."""
 
     def launched(self, stdin_handle, stdout_handle, stdin=b"1\n\n", program=None):
-        result = subprocess.run(RUNNER + [LAUNCHER, stdin_handle, stdout_handle, windows_path(program or PROGRAM)],
-                                input=stdin, capture_output=True, timeout=60)
+        result = deadlines.run(RUNNER + [LAUNCHER, stdin_handle, stdout_handle, windows_path(program or PROGRAM)],
+                               f"the end of a launched run with handles {stdin_handle}, {stdout_handle}",
+                               input=stdin, capture_output=True)
         return result.returncode, result.stdout, result.stderr
 
     def test_missing_standard_handles(self):
@@ -529,9 +533,9 @@ class WindowsPaths(unittest.TestCase):
         with tempfile.TemporaryFile() as f:
             for stdout in (subprocess.PIPE, f):
                 with self.subTest(stdout=stdout), tempfile.NamedTemporaryFile("r") as log:
-                    result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write,pwrite64", "-s", "256",
-                                             "-o", log.name] + command(),
-                                            input=b"1\n\n", stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+                    result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write,pwrite64", "-s", "256",
+                                            "-o", log.name] + command(), "the end of a traced run",
+                                           input=b"1\n\n", stdout=stdout, stderr=subprocess.PIPE)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(program_writes(log.read(), [b"zadejte", b"polomer"]), [RADIUS_ONE])
 
@@ -539,8 +543,8 @@ class WindowsPaths(unittest.TestCase):
         if not shutil.which("strace"):
             self.skipTest("needs strace")
         with tempfile.NamedTemporaryFile("r") as log:
-            result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
-                                    + command(), input=b"abc\n", capture_output=True, timeout=60)
+            result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                   + command(), "the end of a traced run", input=b"abc\n", capture_output=True)
             writes = program_writes(log.read(), [b"Exception", b"\r\n"])
         self.assertEqual(result.returncode, 1)
         self.assertEqual(len(writes), 2, writes)
@@ -553,9 +557,9 @@ class WindowsPaths(unittest.TestCase):
         master, slave = pty.openpty()
         try:
             with tempfile.NamedTemporaryFile("r") as log:
-                result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
-                                        + command(), input=b"1\n\n", stdout=slave, stderr=subprocess.PIPE,
-                                        timeout=60)
+                result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                       + command(), "the end of a traced run on a console", input=b"1\n\n",
+                                       stdout=slave, stderr=subprocess.PIPE)
                 writes = program_writes(log.read(), [b"zadejte", b"polomer", b"objem", b"povrch"])
         finally:
             os.close(slave)
@@ -578,8 +582,9 @@ class WindowsPaths(unittest.TestCase):
             with self.assertRaises(subprocess.TimeoutExpired):  # the closing pause
                 session.process.wait(timeout=1)
             session.type(b"\r")
-            self.assertEqual(session.process.wait(timeout=60), 0)
-            self.assertEqual(session.process.stderr.read(), b"")
+            self.assertEqual(deadlines.wait(session.process, "the end of the run after the closing Enter"), 0)
+            self.assertEqual(deadlines.read_to_end(session.process.stderr.fileno(), "the end of standard error"),
+                             b"")
         finally:
             session.close()
 
@@ -604,8 +609,8 @@ class WindowsPaths(unittest.TestCase):
             # wine takes Unix file names in the locale's encoding, and its code
             # pages from the locale: en-US's for C.UTF-8, with OEM 437.
             environment = dict(os.environ, LC_ALL="C.UTF-8")
-            result = subprocess.run(RUNNER + [copy], input=b"abc\n", capture_output=True, env=environment,
-                                    timeout=60)
+            result = deadlines.run(RUNNER + [copy], "the end of a run of the renamed copy", input=b"abc\n",
+                                   capture_output=True, env=environment)
             self.assertEqual(result.returncode, 1)
             self.assertTrue(result.stderr.startswith(b"Exception EInOutError in module sf\x82ra-?.exe at "),
                             result.stderr)
@@ -616,8 +621,8 @@ class WindowsPaths(unittest.TestCase):
                     try:
                         session.wait_for(PROMPT)
                         session.type(b"abc\r")
-                        self.assertEqual(session.process.wait(timeout=60), 1)
-                        err = session.process.stderr.read()
+                        self.assertEqual(deadlines.wait(session.process, "the end of the run after abc"), 1)
+                        err = deadlines.read_to_end(session.process.stderr.fileno(), "the end of the report")
                     finally:
                         session.close()
                     module = name.encode("cp" + code_page if code_page != "65001" else "utf-8", errors="replace")
