@@ -314,6 +314,51 @@ class Faults(unittest.TestCase):
             self.assertIn(source, where)
 
 
+@unittest.skipUnless(NATIVE and TARGET == "linux", "runs the Linux binary itself under other names")
+class ModuleName(unittest.TestCase):
+    """The report names the file that runs, however it was started."""
+
+    def first_line(self, module):
+        position = report(run(b"abc\n")[2])[1]
+        return b"Exception EInOutError in module " + module + b" at " + position.encode() + b".\r\n"
+
+    def test_deleted_while_running(self):
+        # Linux shows a deleted executable as "<path> (deleted)"; a file that
+        # is really named so keeps its name, deleted or not.
+        for name, delete in [("gone", True), ("kept (deleted)", False), ("x (deleted)", True)]:
+            with self.subTest(name=name, delete=delete), tempfile.TemporaryDirectory() as folder:
+                copy = os.path.join(folder, name)
+                shutil.copy(PROGRAM, copy)
+                process = subprocess.Popen([copy], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    wait_until_reading(process.pid)
+                    if delete:
+                        os.remove(copy)
+                    out, err = deadlines.communicate(process, "the end of the run after abc", b"abc\n")
+                finally:
+                    process.kill()
+                    process.wait()
+                self.assertEqual((process.returncode, out), (1, PROMPT))
+                self.assertEqual(err.split(b"\n")[0] + b"\n", self.first_line(name.encode()), err)
+
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("unshare"),
+                         "needs root and unshare for a mount namespace without /proc")
+    def test_without_proc_the_name_it_was_started_by(self):
+        # An empty /proc in a mount namespace of its own; the program is
+        # started through a link, whose name is the one it was started by.
+        with tempfile.TemporaryDirectory() as folder:
+            link = os.path.join(folder, "started-as")
+            os.symlink(PROGRAM, link)
+            script = 'mount -t tmpfs none /proc || exit 97; [ ! -e /proc/self ] || exit 98; exec "$0"'
+            result = deadlines.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, link],
+                                   "the end of a run without /proc", input=b"abc\n", capture_output=True)
+        if result.returncode in (97, 98) or b"unshare:" in result.stderr:
+            self.skipTest(f"no mount namespace without /proc here: {result.stderr!r}")
+        self.assertEqual((result.returncode, result.stdout), (1, PROMPT))
+        self.assertEqual(result.stderr.split(b"\n")[0] + b"\n", self.first_line(b"started-as"), result.stderr)
+
+
 @unittest.skipUnless(NATIVE, "looks into the running process")
 class Timing(unittest.TestCase):
     """When bytes reach the reader, shown by where the program waits."""
