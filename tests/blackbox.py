@@ -148,6 +148,7 @@ class Dialogue(unittest.TestCase):
              b"-1322908920764282192000000000000000000.00", b"5827792602485824490000000.00"),
             # Blanks, control bytes and empty lines before the number.
             (b"\n \t\r\n\x00\x01  2.5\n", b"   2.50", b"  65.45", b"  78.54"),
+            (b"\x1f\x0b\x0c2.5\x1f9\n", b"   2.50", b"  65.45", b"  78.54"),  # every byte 0 to 32 is a blank
             (b"2.5 xyz\n", b"   2.50", b"  65.45", b"  78.54"),
             (b"2.\n5\n", b"   2.00", b"  33.51", b"  50.27"),
             (b"2.5\x1a7\n", b"   2.50", b"  65.45", b"  78.54"),
@@ -180,6 +181,10 @@ class Dialogue(unittest.TestCase):
             (b"0x10\n", invalid),
             (b"3,5\n", invalid),
             (b"\xc3\xa9\n", invalid),
+            # DEL (127) is no blank: it is part of the number.
+            (b"2.5\x7f\n", invalid),
+            (b"\x7f2.5\n", invalid),
+            (b"2.5\x80\n", invalid),
             # Longer than 64 bytes: rejected, not cut.
             (b"1" + b"0" * 64 + b"\n", invalid),
             (b"1" + b"0" * 69 + b"\n", invalid),
@@ -389,6 +394,30 @@ class Timing(unittest.TestCase):
             process.wait()
             process.stderr.close()
             os.close(master)
+
+    def test_ctrl_v_ctrl_z_types_the_end_of_input(self):
+        # The terminal takes Ctrl+Z for a signal, and the byte never reaches
+        # the program, which reads on; quoted by Ctrl+V, the byte gets in and
+        # ends the input before the number: the radius is 0.
+        for keys, radius in [(b"\x16\x1a\n2.5\n\n", b"   0.00"), (b"\x1a\n2.5\n\n", b"   2.50")]:
+            with self.subTest(keys=keys):
+                master, slave = pty.openpty()
+                attributes = termios.tcgetattr(slave)
+                attributes[3] |= termios.ICANON | termios.ISIG | termios.IEXTEN
+                termios.tcsetattr(slave, termios.TCSANOW, attributes)
+                process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+                os.close(slave)
+                try:
+                    wait_until_reading(process.pid)
+                    os.write(master, keys)
+                    self.assertEqual(deadlines.wait(process, "the end of the run"), 0)
+                    shown = deadlines.read_to_end(master, "the end of the output on the terminal")
+                    self.assertIn(b"polomer:" + radius + b"\r", shown)
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stderr.close()
+                    os.close(master)
 
     def test_pipe_receives_nothing_until_the_end(self):
         process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
