@@ -350,6 +350,9 @@ class ModuleName(unittest.TestCase):
     @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("unshare"),
                          "needs root and unshare for a mount namespace without /proc")
     def test_without_proc_the_name_it_was_started_by(self):
+        with open(PROGRAM, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("the sanitizers' run-time writes its own warnings without /proc")
         # An empty /proc in a mount namespace of its own; the program is
         # started through a link, whose name is the one it was started by.
         with tempfile.TemporaryDirectory() as folder:
