@@ -25,7 +25,6 @@ import os
 import platform
 import pty
 import re
-import select
 import shlex
 import shutil
 import subprocess
@@ -170,19 +169,21 @@ def next_wait(process, reads_before, what):
     raise deadlines.Missed(what)
 
 
-def read_settled(descriptor, quiet_seconds=0.05):
-    """What the terminal has shown by now: bytes written reach the other side
-    of a pseudo-terminal a moment later, so until it has been quiet a while."""
-    data = b""
-    while select.select([descriptor], [], [], quiet_seconds)[0]:
-        try:
-            chunk = os.read(descriptor, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    return data
+# Written to the terminal by the test itself, after the program's own output.
+MARK = b"\x00\x01sync\x01\x00"
+
+
+def read_shown(master, terminal_name):
+    """Everything the terminal has shown so far. Bytes written to a
+    pseudo-terminal reach the other side a moment later, in the order of the
+    writes, so all that was written before a mark is there once the mark is."""
+    descriptor = os.open(terminal_name, os.O_WRONLY | os.O_NOCTTY)
+    try:
+        os.write(descriptor, MARK)
+    finally:
+        os.close(descriptor)
+    data = deadlines.read_until(master, lambda data: data.endswith(MARK), "the terminal's output so far")
+    return data[:-len(MARK)]
 
 
 class Terminal:
@@ -214,6 +215,7 @@ class Terminal:
         attributes[1] |= termios.OPOST | termios.ONLCR
         attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
         termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        terminal_name = os.ttyname(slave)
         # bash runs a simple command by exec, so this process is the program.
         process = subprocess.Popen(["bash", "-c", command], stdin=slave, stdout=slave, stderr=slave,
                                    cwd=self.folder, env=self.env)
@@ -222,7 +224,7 @@ class Terminal:
         try:
             reads = next_wait(process, -1, f"the end of `{command}` or its wait for the terminal")
             while reads is not None:
-                shown += read_settled(master)
+                shown += read_shown(master, terminal_name)
                 now = rendered(shown)
                 if not without_positions(screen).startswith(without_positions(now)):
                     return now  # the comparison shows where they part
