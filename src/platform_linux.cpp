@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +61,28 @@ bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size
     return true;
 }
 
-size_t ExecutableName(char* out, size_t capacity)
+namespace {
+
+// Linux names the executable of a process whose file has been deleted
+// "<path> (deleted)". A file that is really called so is the running file
+// itself, found under that path; only then does the mark belong to the name.
+size_t WithoutDeletedMark(const char* path, size_t length)
 {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0)
-        return 0;
+    static const char mark[] = " (deleted)";
+    const size_t markLength = sizeof mark - 1;
+    if (length < markLength || std::memcmp(path + length - markLength, mark, markLength) != 0)
+        return length;
+    struct stat running, named;
+    if (stat("/proc/self/exe", &running) == 0 && stat(path, &named) == 0 && running.st_dev == named.st_dev
+        && running.st_ino == named.st_ino)
+        return length;
+    return length - markLength;
+}
+
+size_t CopyBaseName(const char* path, size_t length, char* out, size_t capacity)
+{
     const char* name = path;
-    for (ssize_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i) {
         if (path[i] == '/')
             name = path + i + 1;
     }
@@ -76,6 +91,22 @@ size_t ExecutableName(char* out, size_t capacity)
         count = capacity;
     std::memcpy(out, name, count);
     return count;
+}
+
+}  // namespace
+
+// The file that runs, as /proc names it; without /proc (a container or a
+// chroot that lacks it), the path the process was started with.
+size_t ExecutableName(char* out, size_t capacity)
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        return CopyBaseName(path, WithoutDeletedMark(path, static_cast<size_t>(length)), out, capacity);
+    }
+    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    return started == nullptr ? 0 : CopyBaseName(started, std::strlen(started), out, capacity);
 }
 
 // Linux's numbers 4, 5, 100 and 101 mean other things than the classic

@@ -28,6 +28,8 @@ import time
 import tty
 import unittest
 
+import deadlines
+
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 MODULE = os.environ.get("SPHERE_MODULE", os.path.basename(PROGRAM or "sphere")).encode()
@@ -73,7 +75,7 @@ def run(stdin=b"", **kwargs):
     data = stdin if isinstance(stdin, bytes) else None
     if data is None:
         options["stdin"] = stdin
-    result = subprocess.run(command(), input=data, timeout=60, **options)
+    result = deadlines.run(command(), f"the end of a run on input {stdin!r}", input=data, **options)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -146,6 +148,7 @@ class Dialogue(unittest.TestCase):
              b"-1322908920764282192000000000000000000.00", b"5827792602485824490000000.00"),
             # Blanks, control bytes and empty lines before the number.
             (b"\n \t\r\n\x00\x01  2.5\n", b"   2.50", b"  65.45", b"  78.54"),
+            (b"\x1f\x0b\x0c2.5\x1f9\n", b"   2.50", b"  65.45", b"  78.54"),  # every byte 0 to 32 is a blank
             (b"2.5 xyz\n", b"   2.50", b"  65.45", b"  78.54"),
             (b"2.\n5\n", b"   2.00", b"  33.51", b"  50.27"),
             (b"2.5\x1a7\n", b"   2.50", b"  65.45", b"  78.54"),
@@ -178,6 +181,10 @@ class Dialogue(unittest.TestCase):
             (b"0x10\n", invalid),
             (b"3,5\n", invalid),
             (b"\xc3\xa9\n", invalid),
+            # DEL (127) is no blank: it is part of the number.
+            (b"2.5\x7f\n", invalid),
+            (b"\x7f2.5\n", invalid),
+            (b"2.5\x80\n", invalid),
             # Longer than 64 bytes: rejected, not cut.
             (b"1" + b"0" * 64 + b"\n", invalid),
             (b"1" + b"0" * 69 + b"\n", invalid),
@@ -312,6 +319,54 @@ class Faults(unittest.TestCase):
             self.assertIn(source, where)
 
 
+@unittest.skipUnless(NATIVE and TARGET == "linux", "runs the Linux binary itself under other names")
+class ModuleName(unittest.TestCase):
+    """The report names the file that runs, however it was started."""
+
+    def first_line(self, module):
+        position = report(run(b"abc\n")[2])[1]
+        return b"Exception EInOutError in module " + module + b" at " + position.encode() + b".\r\n"
+
+    def test_deleted_while_running(self):
+        # Linux shows a deleted executable as "<path> (deleted)"; a file that
+        # is really named so keeps its name, deleted or not.
+        for name, delete in [("gone", True), ("kept (deleted)", False), ("x (deleted)", True)]:
+            with self.subTest(name=name, delete=delete), tempfile.TemporaryDirectory() as folder:
+                copy = os.path.join(folder, name)
+                shutil.copy(PROGRAM, copy)
+                process = subprocess.Popen([copy], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    wait_until_reading(process.pid)
+                    if delete:
+                        os.remove(copy)
+                    out, err = deadlines.communicate(process, "the end of the run after abc", b"abc\n")
+                finally:
+                    process.kill()
+                    process.wait()
+                self.assertEqual((process.returncode, out), (1, PROMPT))
+                self.assertEqual(err.split(b"\n")[0] + b"\n", self.first_line(name.encode()), err)
+
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("unshare"),
+                         "needs root and unshare for a mount namespace without /proc")
+    def test_without_proc_the_name_it_was_started_by(self):
+        with open(PROGRAM, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("the sanitizers' run-time writes its own warnings without /proc")
+        # An empty /proc in a mount namespace of its own; the program is
+        # started through a link, whose name is the one it was started by.
+        with tempfile.TemporaryDirectory() as folder:
+            link = os.path.join(folder, "started-as")
+            os.symlink(PROGRAM, link)
+            script = 'mount -t tmpfs none /proc || exit 97; [ ! -e /proc/self ] || exit 98; exec "$0"'
+            result = deadlines.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, link],
+                                   "the end of a run without /proc", input=b"abc\n", capture_output=True)
+        if result.returncode in (97, 98) or b"unshare:" in result.stderr:
+            self.skipTest(f"no mount namespace without /proc here: {result.stderr!r}")
+        self.assertEqual((result.returncode, result.stdout), (1, PROMPT))
+        self.assertEqual(result.stderr.split(b"\n")[0] + b"\n", self.first_line(b"started-as"), result.stderr)
+
+
 @unittest.skipUnless(NATIVE, "looks into the running process")
 class Timing(unittest.TestCase):
     """When bytes reach the reader, shown by where the program waits."""
@@ -329,20 +384,43 @@ class Timing(unittest.TestCase):
             self.assertEqual(read_available(master), PROMPT)
             os.write(master, b"1\n")
             results = RADIUS_ONE[len(PROMPT):]
-            received = b""
-            while len(received) < len(results):
-                received += os.read(master, 4096)
+            received = deadlines.read_until(master, lambda data: len(data) >= len(results),
+                                            "the three result lines on the terminal")
             self.assertEqual(received, results)
             wait_until_reading(process.pid)  # the closing pause
             self.assertEqual(read_available(master), b"")
             os.write(master, b"\n")
-            self.assertEqual(process.wait(timeout=60), 0)
-            self.assertEqual(process.stderr.read(), b"")
+            self.assertEqual(deadlines.wait(process, "the end of the run after the closing Enter"), 0)
+            self.assertEqual(deadlines.read_to_end(process.stderr.fileno(), "the end of standard error"), b"")
         finally:
             process.kill()
             process.wait()
             process.stderr.close()
             os.close(master)
+
+    def test_ctrl_v_ctrl_z_types_the_end_of_input(self):
+        # The terminal takes Ctrl+Z for a signal, and the byte never reaches
+        # the program, which reads on; quoted by Ctrl+V, the byte gets in and
+        # ends the input before the number: the radius is 0.
+        for keys, radius in [(b"\x16\x1a\n2.5\n\n", b"   0.00"), (b"\x1a\n2.5\n\n", b"   2.50")]:
+            with self.subTest(keys=keys):
+                master, slave = pty.openpty()
+                attributes = termios.tcgetattr(slave)
+                attributes[3] |= termios.ICANON | termios.ISIG | termios.IEXTEN
+                termios.tcsetattr(slave, termios.TCSANOW, attributes)
+                process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+                os.close(slave)
+                try:
+                    wait_until_reading(process.pid)
+                    os.write(master, keys)
+                    self.assertEqual(deadlines.wait(process, "the end of the run"), 0)
+                    shown = deadlines.read_to_end(master, "the end of the output on the terminal")
+                    self.assertIn(b"polomer:" + radius + b"\r", shown)
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stderr.close()
+                    os.close(master)
 
     def test_pipe_receives_nothing_until_the_end(self):
         process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -355,8 +433,9 @@ class Timing(unittest.TestCase):
             self.assertEqual(read_available(process.stdout.fileno()), b"")
             process.stdin.write(b"\n")
             process.stdin.close()
-            self.assertEqual(process.stdout.read(), RADIUS_ONE)
-            self.assertEqual(process.wait(timeout=60), 0)
+            self.assertEqual(deadlines.read_to_end(process.stdout.fileno(), "the end of the output on the pipe"),
+                             RADIUS_ONE)
+            self.assertEqual(deadlines.wait(process, "the end of the run after its input ended"), 0)
         finally:
             process.kill()
             process.wait()
@@ -368,7 +447,7 @@ class Timing(unittest.TestCase):
         try:
             wait_until_reading(process.pid)
             process.send_signal(signal.SIGINT)
-            out, err = process.communicate(timeout=60)
+            out, err = deadlines.communicate(process, "the end of the run after SIGINT")
         finally:
             process.kill()
             process.wait()
@@ -387,8 +466,9 @@ class WriteRequests(unittest.TestCase):
 
     def traced(self, stdin, stdout):
         with tempfile.NamedTemporaryFile("r") as log:
-            process = subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log.name] + command(),
-                                     input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+            process = deadlines.run(["strace", "-qq", "-e", "trace=write", "-o", log.name] + command(),
+                                    f"the end of a traced run on input {stdin!r}",
+                                    input=stdin, stdout=stdout, stderr=subprocess.PIPE)
             return process.returncode, log.read()
 
     def test_console_gets_one_request_per_statement(self):
@@ -455,7 +535,7 @@ class ConsoleSession:
         os.close(slave)
         self.shown = b""
 
-    def wait_for(self, text, deadline_seconds=30):
+    def wait_for(self, text, deadline_seconds=deadlines.SECONDS):
         """Reads what the console shows until it holds text."""
         deadline = time.monotonic() + deadline_seconds
         while text not in without_console_codes(self.shown):
@@ -483,8 +563,9 @@ class WindowsPaths(unittest.TestCase):
     """Handles, consoles and code pages as only Windows has them."""
 
     def launched(self, stdin_handle, stdout_handle, stdin=b"1\n\n", program=None):
-        result = subprocess.run(RUNNER + [LAUNCHER, stdin_handle, stdout_handle, windows_path(program or PROGRAM)],
-                                input=stdin, capture_output=True, timeout=60)
+        result = deadlines.run(RUNNER + [LAUNCHER, stdin_handle, stdout_handle, windows_path(program or PROGRAM)],
+                               f"the end of a launched run with handles {stdin_handle}, {stdout_handle}",
+                               input=stdin, capture_output=True)
         return result.returncode, result.stdout, result.stderr
 
     def test_missing_standard_handles(self):
@@ -529,9 +610,9 @@ class WindowsPaths(unittest.TestCase):
         with tempfile.TemporaryFile() as f:
             for stdout in (subprocess.PIPE, f):
                 with self.subTest(stdout=stdout), tempfile.NamedTemporaryFile("r") as log:
-                    result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write,pwrite64", "-s", "256",
-                                             "-o", log.name] + command(),
-                                            input=b"1\n\n", stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+                    result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write,pwrite64", "-s", "256",
+                                            "-o", log.name] + command(), "the end of a traced run",
+                                           input=b"1\n\n", stdout=stdout, stderr=subprocess.PIPE)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(program_writes(log.read(), [b"zadejte", b"polomer"]), [RADIUS_ONE])
 
@@ -539,8 +620,8 @@ class WindowsPaths(unittest.TestCase):
         if not shutil.which("strace"):
             self.skipTest("needs strace")
         with tempfile.NamedTemporaryFile("r") as log:
-            result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
-                                    + command(), input=b"abc\n", capture_output=True, timeout=60)
+            result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                   + command(), "the end of a traced run", input=b"abc\n", capture_output=True)
             writes = program_writes(log.read(), [b"Exception", b"\r\n"])
         self.assertEqual(result.returncode, 1)
         self.assertEqual(len(writes), 2, writes)
@@ -553,9 +634,9 @@ class WindowsPaths(unittest.TestCase):
         master, slave = pty.openpty()
         try:
             with tempfile.NamedTemporaryFile("r") as log:
-                result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
-                                        + command(), input=b"1\n\n", stdout=slave, stderr=subprocess.PIPE,
-                                        timeout=60)
+                result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]
+                                       + command(), "the end of a traced run on a console", input=b"1\n\n",
+                                       stdout=slave, stderr=subprocess.PIPE)
                 writes = program_writes(log.read(), [b"zadejte", b"polomer", b"objem", b"povrch"])
         finally:
             os.close(slave)
@@ -578,8 +659,9 @@ class WindowsPaths(unittest.TestCase):
             with self.assertRaises(subprocess.TimeoutExpired):  # the closing pause
                 session.process.wait(timeout=1)
             session.type(b"\r")
-            self.assertEqual(session.process.wait(timeout=60), 0)
-            self.assertEqual(session.process.stderr.read(), b"")
+            self.assertEqual(deadlines.wait(session.process, "the end of the run after the closing Enter"), 0)
+            self.assertEqual(deadlines.read_to_end(session.process.stderr.fileno(), "the end of standard error"),
+                             b"")
         finally:
             session.close()
 
@@ -604,8 +686,8 @@ class WindowsPaths(unittest.TestCase):
             # wine takes Unix file names in the locale's encoding, and its code
             # pages from the locale: en-US's for C.UTF-8, with OEM 437.
             environment = dict(os.environ, LC_ALL="C.UTF-8")
-            result = subprocess.run(RUNNER + [copy], input=b"abc\n", capture_output=True, env=environment,
-                                    timeout=60)
+            result = deadlines.run(RUNNER + [copy], "the end of a run of the renamed copy", input=b"abc\n",
+                                   capture_output=True, env=environment)
             self.assertEqual(result.returncode, 1)
             self.assertTrue(result.stderr.startswith(b"Exception EInOutError in module sf\x82ra-?.exe at "),
                             result.stderr)
@@ -616,8 +698,8 @@ class WindowsPaths(unittest.TestCase):
                     try:
                         session.wait_for(PROMPT)
                         session.type(b"abc\r")
-                        self.assertEqual(session.process.wait(timeout=60), 1)
-                        err = session.process.stderr.read()
+                        self.assertEqual(deadlines.wait(session.process, "the end of the run after abc"), 1)
+                        err = deadlines.read_to_end(session.process.stderr.fileno(), "the end of the report")
                     finally:
                         session.close()
                     module = name.encode("cp" + code_page if code_page != "65001" else "utf-8", errors="replace")

@@ -25,6 +25,8 @@ import tempfile
 import termios
 import unittest
 
+import deadlines
+
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RELEASE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else None
 MODULE = os.path.basename(PROGRAM or "sphere_faulty").encode()
@@ -44,26 +46,19 @@ def run(faults, stdin=b"1\n\n", console=False):
     (exit status, stdout bytes, stderr bytes)."""
     env = dict(os.environ, SPHERE_FAULTS=",".join(faults))
     if not console:
-        result = subprocess.run(RUNNER + [PROGRAM], input=stdin, capture_output=True, env=env, timeout=60)
+        result = deadlines.run(RUNNER + [PROGRAM], f"the end of a run with faults {faults}", input=stdin,
+                               capture_output=True, env=env)
         return result.returncode, result.stdout, result.stderr
     master, slave = pty.openpty()
     attributes = termios.tcgetattr(slave)
     attributes[1] &= ~termios.OPOST  # bytes as written
     termios.tcsetattr(slave, termios.TCSANOW, attributes)
     try:
-        result = subprocess.run(RUNNER + [PROGRAM], input=stdin, stdout=slave, stderr=subprocess.PIPE, env=env,
-                                timeout=60)
+        result = deadlines.run(RUNNER + [PROGRAM], f"the end of a run on a terminal with faults {faults}",
+                               input=stdin, stdout=slave, stderr=subprocess.PIPE, env=env)
         os.close(slave)
         slave = None
-        out = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # EIO once the terminal has no writer left
-                break
-            if not chunk:
-                break
-            out += chunk
+        out = deadlines.read_to_end(master, "the end of the output on the terminal")
         return result.returncode, out, result.stderr
     finally:
         if slave is not None:
@@ -201,8 +196,8 @@ class SystemCallsOfTheProgram(Case):
 
     def traced(self, options, stdin):
         with tempfile.NamedTemporaryFile("r") as log:
-            result = subprocess.run(["strace", "-qq", "-o", log.name] + options + [RELEASE], input=stdin,
-                                    capture_output=True, timeout=60)
+            result = deadlines.run(["strace", "-qq", "-o", log.name] + options + [RELEASE],
+                                   f"the end of a traced run with {options}", input=stdin, capture_output=True)
             return result.returncode, result.stdout, result.stderr, log.read()
 
     def outcome(self, status, out, err):
@@ -211,7 +206,8 @@ class SystemCallsOfTheProgram(Case):
 
     def test_the_program_itself_has_no_seam(self):
         env = dict(os.environ, SPHERE_FAULTS="read@1=5,write@1=5,write@*=short1")
-        result = subprocess.run(RUNNER + [RELEASE], input=b"1\n\n", capture_output=True, env=env, timeout=60)
+        result = deadlines.run(RUNNER + [RELEASE], "the end of a run of the program itself", input=b"1\n\n",
+                               capture_output=True, env=env)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, RADIUS_ONE, b""))
 
     def test_failed_read_of_standard_input(self):

@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""The console examples of README.md and of the manual page, run as they
+stand, and the limits and rules that the manual page states, tried on the
+program.
+
+An example is a fenced block of README.md, or an .EX block of the manual page,
+whose first line is "$ COMMAND". The lines after a command are what the
+terminal shows, typed text included, up to the next "$ COMMAND"; a line "$"
+alone is the shell's prompt after the last one. Each command runs under bash
+on a pseudo-terminal, with "sphere" and "build/sphere" naming the program under
+test; whenever the command waits for the terminal, the rest of the example's
+current line is typed, and Enter. The screen must then be the example byte
+for byte, except for a report's position, which belongs to one build: any
+eight hexadecimal digits stand for it.
+
+usage: doc_examples.py PROGRAM README PAGE [unittest options]
+
+SPHERE_RUNNER, when set, runs PROGRAM (an emulator for another machine's).
+"""
+
+import decimal
+import fractions
+import math
+import os
+import platform
+import pty
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+import deadlines
+
+if len(sys.argv) < 4:
+    sys.exit("usage: doc_examples.py PROGRAM README PAGE")
+PROGRAM, README, PAGE = (os.path.abspath(sys.argv.pop(1)) for _ in range(3))
+RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
+
+# The number of the read system call of this machine, as /proc/PID/syscall
+# shows it; under an emulator the emulator's own read is the one seen.
+READ_CALL = {"x86_64": "0", "aarch64": "63", "riscv64": "63", "i686": "3"}.get(platform.machine())
+
+
+# --- The texts -------------------------------------------------------------
+
+def readme_blocks(text):
+    """The lines of each fenced block of a Markdown text."""
+    return [block.split("\n")[:-1] for block in re.findall(r"^```[^\n]*\n(.*?)^```", text, re.M | re.S)]
+
+
+ROFF_IN_EXAMPLES = {r"\e": "\\", r"\-": "-", r"\&": ""}
+
+
+def roff_example_line(line):
+    """A line of an .EX block as the page shows it; an escape that an example
+    has no business with is refused."""
+    def replace(match):
+        if match.group(0) not in ROFF_IN_EXAMPLES:
+            raise ValueError(f"escape {match.group(0)} in the example line {line!r}")
+        return ROFF_IN_EXAMPLES[match.group(0)]
+    if line.startswith("."):
+        raise ValueError(f"request in an example: {line!r}")
+    return re.sub(r"\\(?:\(..|.)", replace, line)
+
+
+def page_blocks(text):
+    """The lines of each .EX block of a manual page, as written there."""
+    return [block.split("\n")[:-1] for block in re.findall(r"^\.EX\n(.*?)^\.EE$", text, re.M | re.S)]
+
+
+def page_prose(text):
+    """The running text of a manual page in plain characters, its lines
+    joined: the words of font macros included, other requests left out."""
+    words = {r"\(mu": "×", r"\(ha": "^", r"\(*p": "π", r"\(lq": "“", r"\(rq": "”", r"\-": "-", r"\e": "\\",
+             r"\&": "", r"\c": ""}
+    pieces = []
+    for line in text.split("\n"):
+        request = re.match(r"\.([BI]|[BIR][BIR]) (.*)", line)
+        if request:
+            arguments = [quoted or plain for quoted, plain in re.findall(r'"([^"]*)"|(\S+)', request.group(2))]
+            pieces.append((" " if len(request.group(1)) == 1 else "").join(arguments))
+        elif not line.startswith((".", "'")):
+            pieces.append(line)
+    prose = re.sub(r"\\f[BIRP]", "", " ".join(pieces))
+    return re.sub(r"\\(?:\(..|.)", lambda m: words.get(m.group(0), m.group(0)), prose)
+
+
+def sessions(lines):
+    """[(command, screen)] of an example: each command with the bytes that the
+    terminal shows after it."""
+    found = []
+    for number, line in enumerate(lines):
+        if line == "$":
+            if number != len(lines) - 1:
+                raise ValueError(f"the shell's prompt stands before the end: {lines}")
+        elif line.startswith("$ "):
+            found.append((line[2:], []))
+        else:
+            found[-1][1].append(line)
+    return [(command, "".join(shown + "\n" for shown in screen).encode()) for command, screen in found]
+
+
+def examples(blocks):
+    """The sessions of the blocks that are console examples."""
+    return [session for block in blocks if block and block[0].startswith("$ ") for session in sessions(block)]
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def readme_examples():
+    return examples(readme_blocks(read_text(README)))
+
+
+def page_examples():
+    return examples([[roff_example_line(line) for line in block] for block in page_blocks(read_text(PAGE))
+                     if block and block[0].startswith("$ ")])
+
+
+# --- The terminal ----------------------------------------------------------
+
+def rendered(screen):
+    """What a terminal shows: a line end is a line end, with or without CRs."""
+    return re.sub(rb"\r+\n", b"\n", screen)
+
+
+def without_positions(screen):
+    """A report's eight hexadecimal digits, whatever they are, as one mark."""
+    return re.sub(rb"(Exception \w+ in module [^\n]* at )[0-9A-F]{8}(\.\n)", rb"\1<position>\2", screen)
+
+
+def reads_of(pid):
+    """The number of read requests the process has completed."""
+    with open(f"/proc/{pid}/io") as f:
+        return int(re.search(r"^syscr: (\d+)$", f.read(), re.M).group(1))
+
+
+def waiting_for_terminal(pid):
+    """Whether the process is blocked in a read of descriptor 0."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            return f.read().split()[:2] == [READ_CALL, "0x0"]
+    except OSError:
+        return False
+
+
+def next_wait(process, reads_before, what):
+    """Waits until the process has completed more than reads_before reads and
+    waits in the next one, or has ended. Returns its count of completed
+    reads, or None once it has ended."""
+    deadline = time.monotonic() + deadlines.SECONDS
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            return None
+        try:
+            reads = reads_of(process.pid)
+            if reads > reads_before and waiting_for_terminal(process.pid) and reads_of(process.pid) == reads:
+                return reads
+        except OSError:  # the process is ending
+            pass
+        time.sleep(0.01)
+    raise deadlines.Missed(what)
+
+
+# Written to the terminal by the test itself, after the program's own output.
+MARK = b"\x00\x01sync\x01\x00"
+
+
+def read_shown(master, terminal_name):
+    """Everything the terminal has shown so far. Bytes written to a
+    pseudo-terminal reach the other side a moment later, in the order of the
+    writes, so all that was written before a mark is there once the mark is."""
+    descriptor = os.open(terminal_name, os.O_WRONLY | os.O_NOCTTY)
+    try:
+        os.write(descriptor, MARK)
+    finally:
+        os.close(descriptor)
+    data = deadlines.read_until(master, lambda data: data.endswith(MARK), "the terminal's output so far")
+    return data[:-len(MARK)]
+
+
+class Terminal:
+    """A directory where "sphere" and "build/sphere" run a copy of the
+    program under test named sphere, and a pseudo-terminal to run commands on."""
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp()
+        copy = os.path.join(self.folder, "program", "sphere")
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(PROGRAM, copy)
+        for name in ("bin/sphere", "build/sphere"):
+            path = os.path.join(self.folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\nexec %s \"$@\"\n" % shlex.join(RUNNER + [copy]))
+            os.chmod(path, 0o755)
+        self.env = dict(os.environ, PATH=os.path.join(self.folder, "bin") + os.pathsep + os.environ["PATH"])
+        return self
+
+    def __exit__(self, *exception):
+        shutil.rmtree(self.folder)
+
+    def session(self, command, screen):
+        """Runs command as the example shows it, typing what the example
+        shows typed; returns the screen as a terminal renders it."""
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] |= termios.OPOST | termios.ONLCR
+        attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        terminal_name = os.ttyname(slave)
+        # bash runs a simple command by exec, so this process is the program.
+        process = subprocess.Popen(["bash", "-c", command], stdin=slave, stdout=slave, stderr=slave,
+                                   cwd=self.folder, env=self.env)
+        os.close(slave)
+        shown = b""
+        try:
+            reads = next_wait(process, -1, f"the end of `{command}` or its wait for the terminal")
+            while reads is not None:
+                shown += read_shown(master, terminal_name)
+                now = rendered(shown)
+                if not without_positions(screen).startswith(without_positions(now)):
+                    return now  # the comparison shows where they part
+                line_end = screen.find(b"\n", len(now))
+                if line_end < 0:
+                    raise AssertionError(f"`{command}` waits for input after {now!r}; the example shows none")
+                os.write(master, screen[len(now):line_end] + b"\n")
+                reads = next_wait(process, reads, f"the end of `{command}` or its next wait for the terminal")
+            deadlines.wait(process, f"the end of `{command}`")
+            shown += deadlines.read_to_end(master, f"the end of the screen of `{command}`")
+        finally:
+            process.kill()
+            process.wait()
+            os.close(master)
+        return rendered(shown)
+
+
+# --- The tests -------------------------------------------------------------
+
+def run(stdin):
+    """(exit status, stdout, stderr) of the program on stdin bytes."""
+    result = deadlines.run(RUNNER + [PROGRAM], f"the end of a run on input {stdin!r}", input=stdin,
+                           capture_output=True)
+    return result.returncode, result.stdout, result.stderr
+
+
+REPORT = re.compile(rb"Exception (\w+) in module [^\r\n]* at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
+
+
+def failure(stdin):
+    """(class, position, message) of a run's report, or None for a run that
+    printed its results."""
+    status, out, err = run(stdin)
+    if status == 0 and err == b"":
+        return None
+    match = REPORT.match(err)
+    if status != 1 or match is None:
+        raise AssertionError(f"input {stdin!r}: exit status {status}, standard error {err!r}")
+    return tuple(group.decode() for group in match.groups())
+
+
+def shows_output(line):
+    return "zadejte r:" in line or re.search(r"Exception E\w+ in module", line)
+
+
+@unittest.skipUnless(READ_CALL, f"no read system call number known for {platform.machine()}")
+class Examples(unittest.TestCase):
+    def assertSessions(self, found):
+        self.assertTrue(found, "no console example found")
+        with Terminal() as terminal:
+            for command, screen in found:
+                with self.subTest(command=command):
+                    shown = terminal.session(command, screen)
+                    self.assertEqual(without_positions(shown).decode(errors="replace"),
+                                     without_positions(screen).decode(errors="replace"))
+
+    def test_readme_examples(self):
+        self.assertSessions(readme_examples())
+
+    def test_manual_page_examples(self):
+        self.assertSessions(page_examples())
+
+    def test_program_output_is_shown_only_in_examples(self):
+        # What the program writes appears only in examples, where it is run.
+        blocks = readme_blocks(read_text(README)) + page_blocks(read_text(PAGE))
+        for block in blocks:
+            if any(shows_output(line) for line in block):
+                self.assertTrue(block[0].startswith("$ "), block)
+
+
+class ManualPageRules(unittest.TestCase):
+    """The rules and limits stated in the manual page's running text."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prose = page_prose(read_text(PAGE))
+        cls.at_store = failure(b"1e309\n")[1]
+        cls.at_volume = failure(b"1e120\n")[1]
+
+    def stated(self, pattern):
+        found = re.search(pattern, self.prose)
+        self.assertIsNotNone(found, f"the manual page no longer says {pattern!r}")
+        return found
+
+    def test_numbers_and_not_numbers(self):
+        listed = r"((?:“[^”]*”, )*“[^”]*”)"
+        found = self.stated(r"Numbers: " + listed + r"\. Not numbers: " + listed + r"\.")
+        numbers, not_numbers = (re.findall(r"“([^”]*)”", part) for part in found.groups())
+        for token in numbers:
+            with self.subTest(number=token):
+                self.assertIsNone(failure(token.encode() + b"\n"))
+        for token in not_numbers:
+            with self.subTest(not_number=token):
+                self.assertEqual(failure(token.encode() + b"\n")[::2], ("EInOutError", "Invalid numeric input"))
+
+    def assertFailsAt(self, text, position):
+        found = failure(text.encode() + b"\n")
+        self.assertIsNotNone(found, text)
+        self.assertEqual((found[0], found[1]), ("EOverflow", position), text)
+
+    def test_extended_range(self):
+        found = self.stated(r"When the exponent less the number of fraction digits is (\d+) or more the value is"
+                            r" infinite, and when it is -(\d+) or less the value is 0; otherwise a value beyond"
+                            r" the extended range \(about (\d\.\d+)×10\^(\d+)\) is an overflow")
+        limit, _, digits, power = found.groups()
+        limit = int(limit)
+        infinite = b"zadejte r:polomer:   +Inf\r\nobjem je:   +Inf\r\npovrch je   +Inf\r\n"
+        for text in (f"1e{limit}", f"0.1e{limit + 1}", f"5e{limit}"):
+            with self.subTest(text=text):
+                self.assertEqual(run(text.encode() + b"\n")[:2], (0, infinite))
+        # Short of the exponent's limit, a value beyond the extended range
+        # fails at the conversion; one within it only at the store.
+        at_conversion = failure(f"10e{limit - 1}\n".encode())
+        self.assertEqual(at_conversion[0], "EOverflow")
+        self.assertNotEqual(at_conversion[1], self.at_store)
+        step = decimal.Decimal(1).scaleb(-(len(digits) - 2))
+        self.assertFailsAt(f"{decimal.Decimal(digits) + step}e{power}", at_conversion[1])
+        self.assertFailsAt(f"{decimal.Decimal(digits) - step}e{power}", self.at_store)
+
+    def test_largest_radius(self):
+        found = self.stated(r"A radius of about (\d\.\d+)×10\^(\d+) \(2\^1024 - 2\^970\) or more in magnitude does"
+                            r" not fit a double and is an overflow")
+        digits, power = found.groups()
+        step = decimal.Decimal(1).scaleb(-(len(digits) - 2))
+        exact = 2 ** 1024 - 2 ** 970
+        self.assertLess(abs(fractions.Fraction(f"{digits}e{power}") - exact),
+                        fractions.Fraction(step) * 10 ** int(power))
+        # Just below it the radius is stored, as the largest double, and its
+        # volume fails.
+        for sign in ("", "-"):
+            with self.subTest(sign=sign):
+                self.assertFailsAt(f"{sign}{digits}e{power}", self.at_store)
+                self.assertFailsAt(f"{sign}{decimal.Decimal(digits) - step}e{power}", self.at_volume)
+
+    def test_largest_radius_with_a_volume(self):
+        found = self.stated(r"The volume is too large for a double, an overflow, when the radius as stored is"
+                            r" (\d\.\d+)×10\^(\d+) or more in magnitude; a number typed a little below it, such as"
+                            r" (\S+), is stored as that double and fails as well")
+        digits, power, typed = found.groups()
+        limit = float(f"{digits}e{power}")
+        self.assertLess(fractions.Fraction(typed), fractions.Fraction(f"{digits}e{power}"))
+        for sign in ("", "-"):
+            with self.subTest(sign=sign):
+                self.assertFailsAt(f"{sign}{digits}e{power}", self.at_volume)
+                self.assertFailsAt(f"{sign}{typed}", self.at_volume)
+                self.assertIsNone(failure(f"{sign}{math.nextafter(limit, 0)!r}\n".encode()))
+
+    def test_surface_limit_lies_beyond_the_volumes(self):
+        found = self.stated(r"The surface area would be too large from a radius of (\d\.\d+)×10\^(\d+) on, but such"
+                            r" a radius fails at the volume first")
+        self.assertFailsAt("{}e{}".format(*found.groups()), self.at_volume)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
