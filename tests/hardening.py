@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The hardening of the built programs, read from their ELF files: stack
-canaries in the program's own functions, the GOT inside the segment made
+canaries and the C library's length-checked calls in the program's own
+functions, the GOT inside the segment made
 read-only after start-up, no executable stack, and for a dynamic program a
 position-independent executable bound at start-up that loads the C library
 alone. A statically linked program stays at its fixed address; that its C
@@ -95,11 +96,10 @@ def own_functions():
     return names
 
 
-def functions_checking_the_canary(path, own):
-    """The own functions in the program, and those of them that call
-    __stack_chk_fail, the canary check's failure road (in their body or in a
-    part the compiler split off, such as NAME.cold)."""
-    present, checking = set(), set()
+def own_calls(path, own):
+    """The own functions in the program, each with the names it refers to in
+    its body or in a part the compiler split off (such as NAME.cold)."""
+    calls = {}
     function = None
     for line in tool(OBJDUMP, "-d", "--no-show-raw-insn", path).splitlines():
         header = re.match(r"^[0-9a-f]+ <([^>]+)>:$", line)
@@ -107,10 +107,10 @@ def functions_checking_the_canary(path, own):
             function = re.sub(r"\.(cold|part|isra|constprop)(\.\d+)?$", "", header.group(1))
             function = function if function in own else None
             if function:
-                present.add(function)
-        elif function and "__stack_chk_fail" in line:
-            checking.add(function)
-    return present, checking
+                calls.setdefault(function, set())
+        elif function:
+            calls[function].update(re.findall(r"<([^>+@]+)", line))
+    return calls
 
 
 class Hardening(unittest.TestCase):
@@ -119,15 +119,32 @@ class Hardening(unittest.TestCase):
     def setUpClass(cls):
         cls.programs = [Elf(path) for path in PROGRAMS]
 
+    @classmethod
+    def own_calls(cls, program):
+        if not hasattr(cls, "calls"):
+            own = own_functions()
+            cls.calls = {each.path: own_calls(each.path, own) for each in cls.programs}
+        return cls.calls[program.path]
+
     def test_own_functions_check_the_stack_canary(self):
-        own = own_functions()
         for program in self.programs:
             with self.subTest(program=program.name):
-                present, checking = functions_checking_the_canary(program.path, own)
-                print(f"{program.name}: {len(checking)} of {len(present)} own functions check the canary",
+                calls = self.own_calls(program)
+                # __stack_chk_fail is the road of a canary found overwritten.
+                checking = [name for name, called in calls.items() if "__stack_chk_fail" in called]
+                print(f"{program.name}: {len(checking)} of {len(calls)} own functions check the canary",
                       file=sys.stderr)
-                self.assertGreater(len(present), 1)
+                self.assertGreater(len(calls), 1)
                 self.assertTrue(checking, "no own function checks the stack canary")
+
+    def test_own_functions_call_the_checked_c_library_functions(self):
+        for program in self.programs:
+            with self.subTest(program=program.name):
+                checked = sorted({callee for called in self.own_calls(program).values() for callee in called
+                                  if re.fullmatch(r"__\w+_chk", callee) and callee != "__stack_chk_fail"})
+                print(f"{program.name}: own code calls {', '.join(checked) or 'no checked function'}",
+                      file=sys.stderr)
+                self.assertTrue(checked, "no fortified call in the own code")
 
     def test_stack_is_not_executable(self):
         for program in self.programs:
