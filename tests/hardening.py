@@ -7,11 +7,13 @@ position-independent executable bound at start-up that loads the C library
 alone. A statically linked program stays at its fixed address; that its C
 library applies the read-only segment is checked on a run under strace.
 
-usage: hardening.py --own LIBRARY [--may-need NAME,...] PROGRAM... [unittest options]
+usage: hardening.py --own LIBRARY [--may-need NAME,...] [--no-fortify] PROGRAM... [unittest options]
 
 LIBRARY is the archive of the program's own code (its functions, with main,
 are the own functions). --may-need names further libraries a dynamic program
-may load (mpfr,gmp where the portable arithmetic is linked shared). READELF,
+may load (mpfr,gmp where the portable arithmetic is linked shared).
+--no-fortify says the build has no length-checked calls (a Debug build,
+unoptimised). READELF,
 OBJDUMP and NM name the tools for the programs' machine; SPHERE_RUNNER, when
 set, runs the programs (an emulator), and the run under strace is skipped.
 """
@@ -26,21 +28,23 @@ import unittest
 
 
 def take_options(argv):
-    own, may_need, programs, rest = None, [], [], [argv[0]]
+    own, may_need, fortified, programs, rest = None, [], True, [], [argv[0]]
     arguments = iter(argv[1:])
     for argument in arguments:
         if argument == "--own":
             own = next(arguments)
         elif argument == "--may-need":
             may_need = [name for name in next(arguments).split(",") if name]
+        elif argument == "--no-fortify":
+            fortified = False
         elif argument.startswith("-"):
             rest.append(argument)
-        else:
+        elif argument:  # an option the build leaves out comes as ""
             programs.append(os.path.abspath(argument))
-    return own, may_need, programs, rest
+    return own, may_need, fortified, programs, rest
 
 
-OWN_LIBRARY, MAY_NEED, PROGRAMS, UNITTEST_ARGV = take_options(sys.argv)
+OWN_LIBRARY, MAY_NEED, FORTIFIED, PROGRAMS, UNITTEST_ARGV = take_options(sys.argv)
 READELF = os.environ.get("READELF") or "readelf"
 OBJDUMP = os.environ.get("OBJDUMP") or "objdump"
 NM = os.environ.get("NM") or "nm"
@@ -137,6 +141,7 @@ class Hardening(unittest.TestCase):
                 self.assertGreater(len(calls), 1)
                 self.assertTrue(checking, "no own function checks the stack canary")
 
+    @unittest.skipUnless(FORTIFIED, "a build without length-checked calls")
     def test_own_functions_call_the_checked_c_library_functions(self):
         for program in self.programs:
             with self.subTest(program=program.name):
@@ -216,5 +221,5 @@ class Hardening(unittest.TestCase):
 
 if __name__ == "__main__":
     if not OWN_LIBRARY or not PROGRAMS or not all(map(os.path.exists, PROGRAMS + [OWN_LIBRARY])):
-        sys.exit("usage: hardening.py --own LIBRARY [--may-need NAME,...] PROGRAM...")
+        sys.exit("usage: hardening.py --own LIBRARY [--may-need NAME,...] [--no-fortify] PROGRAM...")
     unittest.main(argv=UNITTEST_ARGV, verbosity=2)
