@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The hardening of the built programs, read from their ELF files: stack
 canaries and the C library's length-checked calls in the program's own
-functions, the GOT inside the segment made
-read-only after start-up, no executable stack, and for a dynamic program a
-position-independent executable bound at start-up that loads the C library
-alone. A statically linked program stays at its fixed address; that its C
-library applies the read-only segment is checked on a run under strace.
+functions, the GOT inside the segment made read-only after start-up, no
+executable stack, and for a dynamic program a position-independent executable
+bound at start-up that loads the C library alone. A statically linked program
+stays at its fixed address; that its C library applies the read-only segment
+is checked on a run under strace.
 
 usage: hardening.py --own LIBRARY [--may-need NAME,...] [--no-fortify] PROGRAM... [unittest options]
 
@@ -13,10 +13,9 @@ LIBRARY is the archive of the program's own code (its functions, with main,
 are the own functions). --may-need names further libraries a dynamic program
 may load (mpfr,gmp where the portable arithmetic is linked shared).
 --no-fortify says the build has no length-checked calls (a Debug build,
-unoptimised). READELF,
-OBJDUMP and NM name the tools for the programs' machine; SPHERE_RUNNER, when
-set, runs the programs (an emulator), and the run under strace is skipped.
-"""
+unoptimised). READELF, OBJDUMP and NM name the tools for the programs'
+machine; SPHERE_RUNNER, when set, runs the programs (an emulator), and the
+run under strace is skipped."""
 
 import os
 import re
@@ -134,8 +133,10 @@ class Hardening(unittest.TestCase):
         for program in self.programs:
             with self.subTest(program=program.name):
                 calls = self.own_calls(program)
-                # __stack_chk_fail is the road of a canary found overwritten.
-                checking = [name for name, called in calls.items() if "__stack_chk_fail" in called]
+                # __stack_chk_fail (or its _local twin) is the road of a canary
+                # found overwritten.
+                checking = [name for name, called in calls.items()
+                            if any(callee.startswith("__stack_chk_fail") for callee in called)]
                 print(f"{program.name}: {len(checking)} of {len(calls)} own functions check the canary",
                       file=sys.stderr)
                 self.assertGreater(len(calls), 1)
@@ -172,7 +173,7 @@ class Hardening(unittest.TestCase):
                 # The slots the start-up fills in: the addresses of the C
                 # library's functions (a static program's IRELATIVE slots).
                 slots = [offset for offset, kind in program.relocations
-                         if re.search(r"JUMP_SLOT|GLOB_DAT|IRELATIV", kind)]
+                         if re.search(r"JU?MP_SLOT|GLOB_DAT|IRELATIV", kind)]
                 if program.static:
                     self.assertTrue(slots, "a static program without IRELATIVE slots: nothing looked at")
                 writable = [hex(offset) for offset in slots if not inside(offset, offset + 1)]
@@ -202,7 +203,7 @@ class Hardening(unittest.TestCase):
                     needed = [re.sub(r".*\[(.*)\]", r"\1", value) for value in program.dynamic_values("NEEDED")]
                     self.assertIn("libc.so.6", needed)
                     others = [name for name in needed if name != "libc.so.6"
-                              and not re.match(r"ld-linux[-\w.]*\.so\.\d+$", name)
+                              and not re.match(r"ld[-\w.]*\.so\.\d+$", name)  # the loader
                               and not any(name.startswith(f"lib{allowed}.so") for allowed in MAY_NEED)]
                     self.assertEqual(others, [])
 
