@@ -73,6 +73,5 @@ int main(void)
     put_field(4.0 * 3.14159265358979323846 * radius * radius);
     put("\r\n");
     read_line(line, sizeof line);
-    write(1, out, (size_t)fill);
-    return 0;
+    return write(1, out, (size_t)fill) == fill ? 0 : 1;
 }

@@ -42,14 +42,16 @@ bool ScanDecimal(std::string_view text, DecimalText& out)
     if (i == text.size())
         return false;
 
+    // Slices made without substr: its range check, never failing here, would
+    // bring the C++ runtime's exception support into the program.
     size_t start = i;
     i = SkipDigits(text, i);
-    out.integerDigits = text.substr(start, i - start);
+    out.integerDigits = std::string_view(text.data() + start, i - start);
 
     if (i < text.size() && text[i] == '.') {
         start = ++i;
         i = SkipDigits(text, i);
-        out.fractionDigits = text.substr(start, i - start);
+        out.fractionDigits = std::string_view(text.data() + start, i - start);
     }
 
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
