@@ -16,4 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Everything linked in: the executable runs with the system's own DLLs only.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No link time in the header either, so that a build's bytes depend on its
+# sources alone.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
