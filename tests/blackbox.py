@@ -91,6 +91,20 @@ def report(stderr):
                                        match.group(3).decode())
 
 
+def read_syscall(executable):
+    """The number of read() for the CPU of an ELF executable, by its header's
+    machine: x86-64, i386, AArch64, 64-bit POWER, IBM Z."""
+    with open(executable, "rb") as f:
+        header = f.read(20)
+    machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
+    return {62: 0, 3: 3, 183: 63, 21: 3, 22: 3}[machine]
+
+
+# What a process blocked in read(0, ...) shows in /proc/PID/syscall, when the
+# program runs on the kernel itself rather than under an emulator.
+READING_INPUT = [str(read_syscall(PROGRAM)), "0x0"] if NATIVE and PROGRAM else None
+
+
 def wait_until_reading(pid, deadline_seconds=20):
     """Waits until the process is blocked in a read of descriptor 0."""
     deadline = time.monotonic() + deadline_seconds
@@ -100,7 +114,7 @@ def wait_until_reading(pid, deadline_seconds=20):
                 fields = f.read().split()
         except OSError:
             fields = []
-        if fields[:2] == ["0", "0x0"]:  # read(0, ...) on x86-64
+        if fields[:2] == READING_INPUT:
             return
         time.sleep(0.01)
     raise AssertionError("the program never waited for input")
