@@ -44,14 +44,20 @@ class Console(unittest.TestCase):
         os.close(self.master)
 
     def wait_for(self, text, deadline_seconds=30):
+        """Reads what the terminal shows until it holds text."""
         deadline = time.monotonic() + deadline_seconds
         while text not in self.shown:
             self.assertLess(time.monotonic(), deadline, f"never shown: {text!r}; shown: {self.shown!r}")
             if select.select([self.master], [], [], 0.1)[0]:
-                try:
-                    self.shown += os.read(self.master, 4096)
-                except OSError:
-                    break
+                self.shown += os.read(self.master, 4096)
+
+    def read_to_the_end(self):
+        """Reads what the terminal shows until the program has closed it."""
+        try:
+            while select.select([self.master], [], [], 5)[0]:
+                self.shown += os.read(self.master, 4096)
+        except OSError:  # the last descriptor on the terminal has closed
+            pass
 
     def test_dialogue_on_a_terminal(self):
         self.wait_for(b"zadejte r:")
@@ -61,6 +67,7 @@ class Console(unittest.TestCase):
         self.assertIsNone(self.process.poll())
         os.write(self.master, b"\n")
         self.assertEqual(self.process.wait(timeout=30), 0)
+        self.read_to_the_end()
         # The terminal echoes what is typed, and adds a CR to each LF.
         self.assertEqual(self.shown.replace(b"\r", b""),
                          b"zadejte r:2\npolomer:   2.00\nobjem je:  33.51\npovrch je  50.27\n\n")
