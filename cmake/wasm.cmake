@@ -21,6 +21,7 @@ target_link_options(sphere PRIVATE
 set(npm_tree ${CMAKE_BINARY_DIR}/npm)
 set(xterm ${npm_tree}/node_modules/@xterm/xterm)
 add_custom_command(OUTPUT ${xterm}/lib/xterm.js ${xterm}/css/xterm.css
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_tree}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
           ${npm_tree}/
   COMMAND npm ci --prefix ${npm_tree} --no-audit --no-fund

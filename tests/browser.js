@@ -23,13 +23,15 @@ if (!outDir) {
   process.exit(2);
 }
 
-// An everyday radius, one whose volume is in exponent form, text that is no
-// number (the report in the terminal) and an overflow.
+// An everyday radius, typed with a slip that Backspace mends; one whose
+// volume is in exponent form; text that is no number (the report in the
+// terminal); an overflow. Each: a name, the keys typed on the page, the line
+// the native program gets.
 const RADII = [
-  ['everyday', '2.5'],
-  ['exponent', '1e12'],
-  ['invalid', 'abc'],
-  ['overflow', '1e400'],
+  ['everyday', ['2.x', 'Backspace', '5'], '2.5'],
+  ['exponent', ['1e12'], '1e12'],
+  ['invalid', ['abc'], 'abc'],
+  ['overflow', ['1e400'], '1e400'],
 ];
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -71,14 +73,25 @@ function serve(directory) {
   });
 }
 
-async function pageScreen(page, url, radius) {
+// Types the keys and Enter, then Enter again, and returns what the terminal
+// shows at the end and whether the run was still waiting for the closing
+// line, its result lines shown, after the first Enter.
+async function pageScreen(page, url, keys) {
   await page.goto(url);
   const rowsText = () => page.$$eval('.xterm-rows > div', rows => rows.map(row => row.textContent).join('\n'));
   await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('zadejte r:'),
     { timeout: 30000 });
   await page.click('#terminal');
-  await page.keyboard.type(radius);
+  for (const key of keys) {
+    if (key === 'Backspace')
+      await page.keyboard.press(key);
+    else
+      await page.keyboard.type(key);
+  }
   await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined ||
+    document.querySelector('.xterm-rows').textContent.includes('povrch je'), { timeout: 30000 });
+  const waitedWithResults = await page.evaluate(() => document.body.dataset.exitStatus === undefined);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 30000 });
   // What the terminal shows once the last write has been drawn.
@@ -91,7 +104,7 @@ async function pageScreen(page, url, radius) {
     text = again;
   }
   const status = await page.evaluate(() => Number(document.body.dataset.exitStatus));
-  return { lines: screenLines(text), status };
+  return { lines: screenLines(text), status, waitedWithResults };
 }
 
 async function main() {
@@ -112,14 +125,17 @@ async function main() {
     await page.setViewport({ width: 900, height: 520 });
     const errors = [];
     page.on('pageerror', error => errors.push(String(error)));
-    for (const [name, radius] of RADII) {
+    for (const [name, keys, radius] of RADII) {
       const expected = nativeScreen(radius);
-      const got = await pageScreen(page, url, radius);
+      const got = await pageScreen(page, url, keys);
       const screenshot = path.join(outDir, `browser-${name}.png`);
       await page.screenshot({ path: screenshot });
-      const same = JSON.stringify(got.lines) === JSON.stringify(expected);
-      say(`${same ? 'same' : 'DIFFERENT'}: radius ${JSON.stringify(radius)}, exit status ${got.status}, ` +
-          `screenshot ${screenshot}`);
+      // A run that ends normally shows its results while it waits for the
+      // closing line; a failing one has ended at the first.
+      const same = JSON.stringify(got.lines) === JSON.stringify(expected) &&
+        got.waitedWithResults === (got.status === 0);
+      say(`${same ? 'same' : 'DIFFERENT'}: keys ${JSON.stringify(keys)}, exit status ${got.status}, ` +
+          `results shown before the closing line: ${got.waitedWithResults}, screenshot ${screenshot}`);
       for (const line of got.lines)
         say(`  | ${line}`);
       if (!same) {
