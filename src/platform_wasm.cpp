@@ -23,7 +23,8 @@
 
 namespace {
 
-// Each returns a count, or a negative host error number.
+// Each returns a count, or a negative host error number (-5, EIO on Linux,
+// for an error that node gives no number).
 
 EM_JS(int, HostRead, (unsigned char* buffer, int size), {
     return Asyncify.handleSleep(function(wakeUp) {
@@ -74,8 +75,7 @@ EM_JS(int, HostDescriptorKind, (int descriptor), {
     }
 });
 
-// The host's number for a missing file (2 on Linux, as everywhere node runs
-// but one).
+// The host system's number for a missing file (ENOENT).
 EM_JS(int, HostNotFoundNumber, (), {
     return Module['terminal'] ? 2 : require('os').constants.errno.ENOENT;
 });
