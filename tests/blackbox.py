@@ -7,8 +7,9 @@ usage: blackbox.py PROGRAM [unittest options]
 SPHERE_RUNNER, when set, is a command that runs PROGRAM (an emulator for a
 binary of another machine); tests that look into the running process itself
 are skipped then. SPHERE_TARGET names the operating system the binary is for
-("linux", the default, or "windows"); SPHERE_LAUNCHER is the Windows program
-that starts it with handles of a kind only Windows has.
+("linux", the default, or "windows", or "node" for the WebAssembly build);
+SPHERE_LAUNCHER is the Windows program that starts it with handles of a kind
+only Windows has.
 """
 
 import errno
@@ -46,11 +47,15 @@ FAULT_MESSAGES = {
               "directory input": "I/O error 21", "write-only input": "I/O error 9"},
     "windows": {"full device": "I/O error 112", "no reader": "I/O error 233", "read-only output": "I/O error 6",
                 "directory input": "I/O error 1", "write-only input": "I/O error 6"},
-}[TARGET]
+}
+FAULT_MESSAGES["node"] = FAULT_MESSAGES["linux"]  # node passes on the host's error numbers
+FAULT_MESSAGES = FAULT_MESSAGES[TARGET]
 
 # Under wine a closed descriptor does not stay closed: wine's own files take
 # its number. The Windows tests hand the program missing handles instead.
 unix_descriptors_only = unittest.skipIf(TARGET == "windows", "a closed descriptor is no Windows notion")
+# Node opens a closed descriptor 0-2 on /dev/null before the program starts.
+descriptors_left_closed = unittest.skipIf(TARGET == "node", "node reopens a closed descriptor 0-2 on /dev/null")
 
 PROMPT = b"zadejte r:"
 RADIUS_ONE = b"zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n"
@@ -246,12 +251,14 @@ class Faults(unittest.TestCase):
         return found[1]
 
     @unix_descriptors_only
+    @descriptors_left_closed
     def test_closed_standard_input_is_104(self):
         status, out, err = run(None, preexec_fn=closing(0))
         self.assertEqual((status, out), (1, PROMPT))
         self.assertReport(err, "EInOutError", "I/O error 104")
 
     @unix_descriptors_only
+    @descriptors_left_closed
     def test_closed_standard_output_is_105(self):
         status, _, err = run(b"1\n\n", stdout=None, preexec_fn=closing(1))
         self.assertEqual(status, 1)

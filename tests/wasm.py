@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Tests of the WebAssembly build under node that blackbox.py has no case for:
+the console on a pseudo-terminal, a read that returns what is there, and the
+report's position as an offset in the module.
+
+usage: wasm.py SPHERE_JS DEBUG_WASM [unittest options]
+
+SPHERE_RUNNER is the command that runs SPHERE_JS (node). DEBUG_WASM is the
+module with its debug information (sphere.debug.wasm), which emscripten's
+emsymbolizer.py resolves a position with.
+"""
+
+import os
+import pty
+import re
+import select
+import shlex
+import subprocess
+import sys
+import time
+import unittest
+
+PROGRAM = os.path.abspath(sys.argv.pop(1))
+DEBUG_MODULE = os.path.abspath(sys.argv.pop(1))
+COMMAND = shlex.split(os.environ.get("SPHERE_RUNNER", "node")) + [PROGRAM]
+SYMBOLIZER = "/usr/share/emscripten/emsymbolizer.py"
+POSITION = re.compile(rb"^Exception \w+ in module sphere at ([0-9A-F]{8})\.\r\n")
+
+
+class Console(unittest.TestCase):
+    """The program on a pseudo-terminal, as in a terminal window."""
+
+    def setUp(self):
+        self.master, slave = pty.openpty()
+        self.process = subprocess.Popen(COMMAND, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+        os.close(slave)
+        self.shown = b""
+
+    def tearDown(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.process.stderr.close()
+        os.close(self.master)
+
+    def wait_for(self, text, deadline_seconds=30):
+        """Reads what the terminal shows until it holds text."""
+        deadline = time.monotonic() + deadline_seconds
+        while text not in self.shown:
+            self.assertLess(time.monotonic(), deadline, f"never shown: {text!r}; shown: {self.shown!r}")
+            if select.select([self.master], [], [], 0.1)[0]:
+                self.shown += os.read(self.master, 4096)
+
+    def read_to_the_end(self):
+        """Reads what the terminal shows until the program has closed it."""
+        try:
+            while select.select([self.master], [], [], 5)[0]:
+                self.shown += os.read(self.master, 4096)
+        except OSError:  # the last descriptor on the terminal has closed
+            pass
+
+    def test_dialogue_on_a_terminal(self):
+        self.wait_for(b"zadejte r:")
+        os.write(self.master, b"2\n")
+        # The result lines come at once, before the closing line is typed.
+        self.wait_for(b"povrch je  50.27")
+        self.assertIsNone(self.process.poll())
+        os.write(self.master, b"\n")
+        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.read_to_the_end()
+        # The terminal echoes what is typed, and adds a CR to each LF.
+        self.assertEqual(self.shown.replace(b"\r", b""),
+                         b"zadejte r:2\npolomer:   2.00\nobjem je:  33.51\npovrch je  50.27\n\n")
+
+
+class Reads(unittest.TestCase):
+    def test_a_read_returns_what_the_pipe_holds(self):
+        # Both lines are there and the pipe stays open: the run ends without
+        # waiting for more input or for its end.
+        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            process.stdin.write(b"1\n\n")
+            process.stdin.flush()
+            self.assertEqual(process.wait(timeout=30), 0)
+            self.assertEqual(process.stdout.read(),
+                             b"zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n")
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.stdin.close()
+            process.stdout.close()
+            process.wait()
+
+
+@unittest.skipUnless(os.path.exists(DEBUG_MODULE) and os.path.exists(SYMBOLIZER),
+                     "needs the module's debug information and emsymbolizer.py")
+class Positions(unittest.TestCase):
+    def test_position_names_the_source_line(self):
+        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
+            with self.subTest(stdin=stdin):
+                report = subprocess.run(COMMAND, input=stdin, capture_output=True, timeout=60).stderr
+                match = POSITION.match(report)
+                self.assertIsNotNone(match, report)
+                where = subprocess.run([sys.executable, SYMBOLIZER, DEBUG_MODULE, "0x" + match.group(1).decode()],
+                                       capture_output=True, text=True, timeout=120)
+                self.assertIn(source, where.stdout, where.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
