@@ -112,7 +112,9 @@ def own_calls(path, own):
             if function:
                 calls.setdefault(function, set())
         elif function:
-            calls[function].update(re.findall(r"<([^>+@]+)", line))
+            # ppc64 calls shared functions through stubs named NNN.plt_call.NAME.
+            calls[function].update(re.sub(r"^[0-9a-f]+\.plt_call\.", "", callee)
+                                   for callee in re.findall(r"<([^>+@]+)", line))
     return calls
 
 
