@@ -42,10 +42,10 @@ def communicate(process, what, data=None):
         raise Missed(what) from None
 
 
-def read_until(descriptor, done, what):
+def read_until(descriptor, done, what, end_is_done=False):
     """Reads from descriptor until done(data) holds for all data read; returns
     the data. The end of the data (or EIO, a terminal without writers) before
-    that fails too."""
+    that fails too, unless end_is_done."""
     deadline = time.monotonic() + SECONDS
     data = b""
     while not done(data):
@@ -60,6 +60,8 @@ def read_until(descriptor, done, what):
         except OSError:
             chunk = b""
         if not chunk:
+            if end_is_done:
+                return data
             raise AssertionError(f"the data ended before {what}; read {data!r}")
         data += chunk
     return data
@@ -68,19 +70,4 @@ def read_until(descriptor, done, what):
 def read_to_end(descriptor, what):
     """Everything until the writers close descriptor's other end (or, for a
     terminal, the last writer goes), within the deadline."""
-    deadline = time.monotonic() + SECONDS
-    data = b""
-    while True:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            raise Missed(what, f"; read {data!r}")
-        ready, _, _ = select.select([descriptor], [], [], left)
-        if not ready:
-            continue
-        try:
-            chunk = os.read(descriptor, 4096)
-        except OSError:  # EIO: a terminal whose last writer has gone
-            return data
-        if not chunk:
-            return data
-        data += chunk
+    return read_until(descriptor, lambda data: False, what, end_is_done=True)
