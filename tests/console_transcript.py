@@ -5,49 +5,35 @@ terminal showed, echoed input included.
 
 usage: console_transcript.py PROGRAM LINE...
 
-The program waits when it has shown nothing new for a moment; a line is typed
-only then, so that its echo stands where a person's would.
+A line is typed only when the program is blocked reading the terminal, so
+that its echo stands where a person's would.
 """
 
 import os
 import pty
-import select
 import subprocess
 import sys
-import time
 
-
-def read_until_quiet(master, process, quiet_seconds=0.3, deadline_seconds=30):
-    shown = b""
-    deadline = time.monotonic() + deadline_seconds
-    while time.monotonic() < deadline:
-        if select.select([master], [], [], quiet_seconds)[0]:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:  # the program has ended and closed the terminal
-                break
-            if not chunk:
-                break
-            shown += chunk
-        elif shown or process.poll() is not None:
-            break
-    return shown
+import deadlines
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     master, slave = pty.openpty()
+    terminal_name = os.ttyname(slave)
     process = subprocess.Popen([sys.argv[1]], stdin=slave, stdout=slave, stderr=slave)
     os.close(slave)
-    shown = read_until_quiet(master, process)
+    shown = b""
+    reads = deadlines.next_wait(process, -1, "the program's wait for the terminal")
     for line in sys.argv[2:]:
-        if process.poll() is not None:
+        if reads is None:
             break
+        shown += deadlines.read_shown(master, terminal_name)
         os.write(master, line.encode() + b"\n")
-        shown += read_until_quiet(master, process)
-    process.wait(timeout=30)
-    shown += read_until_quiet(master, process, quiet_seconds=0.05)
+        reads = deadlines.next_wait(process, reads, "the program's next wait for the terminal or its end")
+    deadlines.wait(process, "the end of the program")
+    shown += deadlines.read_to_end(master, "the end of the program's screen")
     os.close(master)
     sys.stdout.buffer.write(shown)
 

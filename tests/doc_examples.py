@@ -41,11 +41,6 @@ if len(sys.argv) < 4:
 PROGRAM, README, PAGE = (os.path.abspath(sys.argv.pop(1)) for _ in range(3))
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 
-# The number of the read system call of this machine, as /proc/PID/syscall
-# shows it; under an emulator the emulator's own read is the one seen.
-READ_CALL = {"x86_64": "0", "aarch64": "63", "riscv64": "63", "i686": "3"}.get(platform.machine())
-
-
 # --- The texts -------------------------------------------------------------
 
 def readme_blocks(text):
@@ -136,56 +131,6 @@ def without_positions(screen):
     return re.sub(rb"(Exception \w+ in module [^\n]* at )[0-9A-F]{8}(\.\n)", rb"\1<position>\2", screen)
 
 
-def reads_of(pid):
-    """The number of read requests the process has completed."""
-    with open(f"/proc/{pid}/io") as f:
-        return int(re.search(r"^syscr: (\d+)$", f.read(), re.M).group(1))
-
-
-def waiting_for_terminal(pid):
-    """Whether the process is blocked in a read of descriptor 0."""
-    try:
-        with open(f"/proc/{pid}/syscall") as f:
-            return f.read().split()[:2] == [READ_CALL, "0x0"]
-    except OSError:
-        return False
-
-
-def next_wait(process, reads_before, what):
-    """Waits until the process has completed more than reads_before reads and
-    waits in the next one, or has ended. Returns its count of completed
-    reads, or None once it has ended."""
-    deadline = time.monotonic() + deadlines.SECONDS
-    while time.monotonic() < deadline:
-        if process.poll() is not None:
-            return None
-        try:
-            reads = reads_of(process.pid)
-            if reads > reads_before and waiting_for_terminal(process.pid) and reads_of(process.pid) == reads:
-                return reads
-        except OSError:  # the process is ending
-            pass
-        time.sleep(0.01)
-    raise deadlines.Missed(what)
-
-
-# Written to the terminal by the test itself, after the program's own output.
-MARK = b"\x00\x01sync\x01\x00"
-
-
-def read_shown(master, terminal_name):
-    """Everything the terminal has shown so far. Bytes written to a
-    pseudo-terminal reach the other side a moment later, in the order of the
-    writes, so all that was written before a mark is there once the mark is."""
-    descriptor = os.open(terminal_name, os.O_WRONLY | os.O_NOCTTY)
-    try:
-        os.write(descriptor, MARK)
-    finally:
-        os.close(descriptor)
-    data = deadlines.read_until(master, lambda data: data.endswith(MARK), "the terminal's output so far")
-    return data[:-len(MARK)]
-
-
 class Terminal:
     """A directory where "sphere" and "build/sphere" run a copy of the
     program under test named sphere, and a pseudo-terminal to run commands on."""
@@ -222,9 +167,9 @@ class Terminal:
         os.close(slave)
         shown = b""
         try:
-            reads = next_wait(process, -1, f"the end of `{command}` or its wait for the terminal")
+            reads = deadlines.next_wait(process, -1, f"the end of `{command}` or its wait for the terminal")
             while reads is not None:
-                shown += read_shown(master, terminal_name)
+                shown += deadlines.read_shown(master, terminal_name)
                 now = rendered(shown)
                 if not without_positions(screen).startswith(without_positions(now)):
                     return now  # the comparison shows where they part
@@ -232,7 +177,7 @@ class Terminal:
                 if line_end < 0:
                     raise AssertionError(f"`{command}` waits for input after {now!r}; the example shows none")
                 os.write(master, screen[len(now):line_end] + b"\n")
-                reads = next_wait(process, reads, f"the end of `{command}` or its next wait for the terminal")
+                reads = deadlines.next_wait(process, reads, f"the end of `{command}` or its next wait for the terminal")
             deadlines.wait(process, f"the end of `{command}`")
             shown += deadlines.read_to_end(master, f"the end of the screen of `{command}`")
         finally:
@@ -270,7 +215,7 @@ def shows_output(line):
     return "zadejte r:" in line or re.search(r"Exception E\w+ in module", line)
 
 
-@unittest.skipUnless(READ_CALL, f"no read system call number known for {platform.machine()}")
+@unittest.skipUnless(deadlines.READ_CALL, f"no read system call number known for {platform.machine()}")
 class Examples(unittest.TestCase):
     def assertSessions(self, found):
         self.assertTrue(found, "no console example found")
