@@ -10,13 +10,14 @@ enum class FailureKind { InOutError, Overflow };
 // The input/output error codes that the report names by a message (the
 // table in failure.cpp); it reports any other code as "I/O error <code>".
 // Each platform maps the system's error numbers to these (platform.h).
-inline constexpr int kErrorFileNotFound = 2;
-inline constexpr int kErrorTooManyOpenFiles = 4;
-inline constexpr int kErrorFileAccessDenied = 5;
-inline constexpr int kErrorReadBeyondEnd = 100;
-inline constexpr int kErrorDiskFull = 101;
-// The program's own code, for a number it cannot read.
-inline constexpr int kErrorInvalidNumber = 106;
+enum ErrorCode : int {
+    kErrorFileNotFound = 2,
+    kErrorTooManyOpenFiles = 4,
+    kErrorFileAccessDenied = 5,
+    kErrorReadBeyondEnd = 100,
+    kErrorDiskFull = 101,
+    kErrorInvalidNumber = 106,  // the program's own, for a number it cannot read
+};
 
 struct Failure {
     FailureKind kind;
