@@ -19,11 +19,12 @@ Extended ScaleByPowerOfTen(Extended value, int64_t n);
 bool ParseDecimal(std::string_view token, Extended& value);
 
 // FormatReal writes a finite value as 18 main digits, with a leading "1"
-// before them when the value reached 10 after scaling.
+// before them when the scaled value is 10 or more.
 inline constexpr int kMainDigitCount = 18;
 
-// The fixed form ends at magnitudes whose leading main digit stands for
-// 10^35; from 10^36 up (precisely, from 2^120 up) the exponent form is written.
+// The largest decimal exponent of the first main digit (the powers of ten
+// that the scaling took out) in the fixed form; a larger one, which every
+// magnitude from 2^120 up has, takes the exponent form.
 inline constexpr int kLargestFixedExponent = 35;
 
 // The exponent form, " d.dddE+dddd", has 8 characters besides its digits. It
