@@ -72,13 +72,14 @@ void CheckFixed(const Case& c, const std::string& text, const std::string& body)
     CheckClose(c, text, readBack, tolerance);
 }
 
-// The significant digits of the exponent form for a width.
-int ShownDigits(int width) { return width - 8 < 2 ? 2 : width - 8 > 18 ? 18 : width - 8; }
-size_t ExponentFormLength(int width) { return static_cast<size_t>(ShownDigits(width)) + 8; }
+size_t ExponentFormLength(int width)
+{
+    return static_cast<size_t>(ExponentFormDigits(width) + kExponentFormOtherChars);
+}
 
 void CheckExponentForm(const Case& c, const std::string& text, const std::string& body)
 {
-    const int shown = ShownDigits(c.width);
+    const int shown = ExponentFormDigits(c.width);
     const size_t length = ExponentFormLength(c.width);
     if (body.size() != length || body[0] != (IsNegative(c.value) ? '-' : ' '))
         Fail("exponent form: its length, and a '-' or a blank for the sign", c, text);

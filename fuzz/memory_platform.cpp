@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "extended.h"
+#include "failure.h"
 #include "memory_console.h"
 #include "platform.h"
 
@@ -47,7 +48,7 @@ size_t ExecutableName(char* out, size_t capacity)
     return count;
 }
 
-const char* SystemErrorMessage(int code) { return code == ENOENT ? "File not found" : nullptr; }
+int NamedErrorCode(int code) { return code == ENOENT ? kErrorFileNotFound : 0; }
 
 uint32_t ProgramOffset(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 

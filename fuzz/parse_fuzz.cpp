@@ -21,6 +21,7 @@
 
 #include "decimal.h"
 #include "memory_console.h"
+#include "powers.h"
 
 namespace {
 
@@ -158,12 +159,12 @@ void CompareWithStrtold(const std::string& token, const Outcome& outcome)
     if (d.significant > 19)
         return;
     const bool negative = token[0] == '-';
-    if (d.power >= 5120) {
+    if (d.power >= kPowerLimit) {
         Require(IsInfinite(outcome.value) && IsNegative(outcome.value) == negative, "10^5120 and more: infinity",
                 token);
         return;
     }
-    if (d.zero || d.power <= -5120) {
+    if (d.zero || d.power <= -kPowerLimit) {
         Require(!outcome.overflowed && outcome.value.value == 0 && IsNegative(outcome.value) == negative,
                 "a zero keeps the token's sign", token);
         return;

@@ -6,14 +6,12 @@
 
 namespace {
 
-// Scaling by 10^n gives infinity or zero outright from here on.
-constexpr int64_t kScaleLimit = 5120;
-
 // Exponent digits beyond this value cannot change a result; reading stops
 // growing there so that an exponent of any length keeps its effect.
 constexpr int64_t kExponentCeiling = 1'000'000'000'000'000;
 
-constexpr uint64_t kTenTo18 = 1'000'000'000'000'000'000u;
+// 10^kMainDigitCount: a digit count at or above it takes the leading "1".
+constexpr uint64_t kMainDigitsBound = 1'000'000'000'000'000'000u;
 
 // The parts of a token that matched the number syntax.
 struct DecimalText {
@@ -112,22 +110,22 @@ size_t WriteWord(const char* word, int width, char* out)
     return PadLeft(out, length, width);
 }
 
-// The 18 main digits of a value scaled into [1, 16) (or below 10 unscaled),
+// The main digits of a value scaled into [1, 16) (or below 10 unscaled),
 // and the leading "1" that stands before them when the value reached 10.
 struct DigitString {
-    int leading;      // 0 or 1
-    char main[18];
+    int leading;  // 0 or 1
+    char main[kMainDigitCount];
 };
 
 DigitString DigitsOf(Extended scaled)
 {
-    uint64_t n = RoundToInteger(Multiply(scaled, FromBits(kPowersUnits[17])));
+    uint64_t n = RoundToInteger(Multiply(scaled, FromBits(kPowersUnits[kMainDigitCount - 1])));
     DigitString digits{0, {}};
-    if (n >= kTenTo18) {
+    if (n >= kMainDigitsBound) {
         digits.leading = 1;
-        n -= kTenTo18;
+        n -= kMainDigitsBound;
     }
-    for (int i = 17; i >= 0; --i) {
+    for (int i = kMainDigitCount - 1; i >= 0; --i) {
         digits.main[i] = static_cast<char>('0' + n % 10);
         n /= 10;
     }
@@ -137,9 +135,9 @@ DigitString DigitsOf(Extended scaled)
 size_t WriteFixed(bool negative, DigitString digits, int exponent, int decimals, char* out)
 {
     const int shown = exponent + 1 + decimals;  // main digits up to the last decimal
-    if (shown < 18 && digits.main[shown] >= '5' && IncrementDigit(digits.main, shown - 1))
+    if (shown < kMainDigitCount && digits.main[shown] >= '5' && IncrementDigit(digits.main, shown - 1))
         digits.leading += 1;
-    auto digitAt = [&](int i) { return i < shown && i < 18 ? digits.main[i] : '0'; };
+    auto digitAt = [&](int i) { return i < shown && i < kMainDigitCount ? digits.main[i] : '0'; };
 
     size_t length = 0;
     if (negative)
@@ -156,20 +154,15 @@ size_t WriteFixed(bool negative, DigitString digits, int exponent, int decimals,
 
 size_t WriteExponentForm(bool negative, DigitString digits, int exponent, int width, char* out)
 {
-    int significant = width - 8;
-    if (significant < 2)
-        significant = 2;
-    if (significant > 18)
-        significant = 18;
-
-    char string[19];
+    const int significant = ExponentFormDigits(width);
+    char string[1 + kMainDigitCount];
     int count = 0;
     if (digits.leading) {
         string[count++] = '1';
         exponent += 1;
     }
-    std::memcpy(string + count, digits.main, 18);
-    count += 18;
+    std::memcpy(string + count, digits.main, kMainDigitCount);
+    count += kMainDigitCount;
     if (significant < count && string[significant] >= '5' && IncrementDigit(string, significant - 1)) {
         string[0] = '1';
         std::memset(string + 1, '0', static_cast<size_t>(significant - 1));
@@ -196,18 +189,18 @@ Extended ScaleByPowerOfTen(Extended value, int64_t n)
 {
     if (n == 0)
         return value;
-    if (n >= kScaleLimit)
+    if (n >= kPowerLimit)
         return PositiveInfinity();
-    if (n <= -kScaleLimit)
+    if (n <= -kPowerLimit)
         return PositiveZero();
 
-    const int64_t m = n < 0 ? -n : n;
+    const PowerSplit split = SplitPower(n < 0 ? -n : n);
     const auto scale = n > 0 ? Multiply : Divide;
-    value = scale(value, FromBits(kPowersUnits[m % 32]));
-    if (const int64_t b = m / 32 % 16)
-        value = scale(value, FromBits(kPowersThirtyTwos[b - 1]));
-    if (const int64_t c = m / 512)
-        value = scale(value, FromBits(kPowersFiveTwelves[c - 1]));
+    value = scale(value, FromBits(kPowersUnits[split.units]));
+    if (split.thirtyTwos)
+        value = scale(value, FromBits(kPowersThirtyTwos[split.thirtyTwos - 1]));
+    if (split.fiveTwelves)
+        value = scale(value, FromBits(kPowersFiveTwelves[split.fiveTwelves - 1]));
     return value;
 }
 
@@ -235,12 +228,14 @@ size_t FormatReal(Extended value, int width, int decimals, char* out)
     if (decimals < 0)
         decimals = 0;
 
-    // Scale into [1, 16), counting the powers of ten taken out.
+    // Scale into [1, 16), counting the powers of ten taken out. No step takes
+    // out more than v holds, so v stays at 1 or more; a step that takes out
+    // one too few leaves it for the next.
     Extended v = Magnitude(value);
     int exponent = 0;
     if (!Less(v, Ten())) {
         for (;;) {
-            const int k = BinaryExponent(v) * 19728 / 65536;
+            const int k = FloorLog10OfPow2(BinaryExponent(v));
             if (k == 0)
                 break;
             exponent += k;
@@ -249,7 +244,7 @@ size_t FormatReal(Extended value, int width, int decimals, char* out)
     }
 
     const DigitString digits = DigitsOf(v);
-    if (exponent > 35)
+    if (exponent > kLargestFixedExponent)
         return WriteExponentForm(negative, digits, exponent, width, out);
     return PadLeft(out, WriteFixed(negative, digits, exponent, decimals, out), width);
 }

@@ -53,21 +53,36 @@ const char* ClassName(FailureKind kind)
     return kind == FailureKind::Overflow ? "EOverflow" : "EInOutError";
 }
 
-// The message of an input/output error code: the program's own code, the
-// operating system's named errors, and "I/O error <code>" for the rest.
+struct ErrorMessage {
+    int code;
+    const char* text;
+};
+
+constexpr ErrorMessage kErrorMessages[] = {
+    {kErrorFileNotFound, "File not found"},
+    {kErrorTooManyOpenFiles, "Too many open files"},
+    {kErrorFileAccessDenied, "File access denied"},
+    {kErrorReadBeyondEnd, "Read beyond end of file"},
+    {kErrorDiskFull, "Disk full"},
+    {kErrorInvalidNumber, "Invalid numeric input"},
+};
+
+// The message of an input/output error code: the program's own code keeps
+// its message whatever the system means by that number; a system error
+// number has the message of the code the platform maps it to, if any, and
+// "I/O error <number>" otherwise.
 void PutMessage(Text& text, const Failure& failure)
 {
     if (failure.kind == FailureKind::Overflow) {
         text.Put("Floating point overflow");
         return;
     }
-    if (failure.code == kErrorInvalidNumber) {
-        text.Put("Invalid numeric input");
-        return;
-    }
-    if (const char* message = SystemErrorMessage(failure.code)) {
-        text.Put(message);
-        return;
+    const int named = failure.code == kErrorInvalidNumber ? kErrorInvalidNumber : NamedErrorCode(failure.code);
+    for (const ErrorMessage& message : kErrorMessages) {
+        if (message.code == named) {
+            text.Put(message.text);
+            return;
+        }
     }
     text.Put("I/O error ");
     text.PutDecimal(failure.code);

@@ -7,8 +7,17 @@
 // the one report on standard error.
 enum class FailureKind { InOutError, Overflow };
 
-// The program's own input/output error code for a number it cannot read.
-inline constexpr int kErrorInvalidNumber = 106;
+// The input/output error codes that the report names by a message (the
+// table in failure.cpp); it reports any other code as "I/O error <code>".
+// Each platform maps the system's error numbers to these (platform.h).
+enum ErrorCode : int {
+    kErrorFileNotFound = 2,
+    kErrorTooManyOpenFiles = 4,
+    kErrorFileAccessDenied = 5,
+    kErrorReadBeyondEnd = 100,
+    kErrorDiskFull = 101,
+    kErrorInvalidNumber = 106,  // the program's own, for a number it cannot read
+};
 
 struct Failure {
     FailureKind kind;

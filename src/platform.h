@@ -9,26 +9,35 @@
 enum class OutputKind { Unusable, CharacterDevice, Other };
 enum class StandardStream { Output, Error };
 
+// Each function below keeps its contract in every layer: Linux, Windows,
+// WebAssembly, and the fuzz build's in-memory console.
+
 // Whether the standard input stream can be obtained at all.
 bool StandardInputAvailable();
 
-// One read request of up to size bytes from standard input. Returns the
-// count, 0 at end of input (a broken pipe included), or -1 with *error set.
+// One read request of up to size bytes from standard input, repeated where
+// the system interrupted it. Returns the count, 0 at end of input (a broken
+// pipe included), or -1 with *error set to the system's error number.
 long ReadStandardInput(unsigned char* buffer, size_t size, int* error);
 
 // What standard output is: unusable, a character device, or anything else.
 OutputKind StandardOutputKind();
 
-// Hands over all size bytes in one write request, continuing short writes.
-// Returns false with *error set when the request fails.
+// Writes the size bytes to the stream. Returns false with *error set to the
+// system's error number when the system fails a request; what went before it
+// stays written. On Linux and in WebAssembly a short write is continued until
+// every byte is written. On Windows one WriteFile request that succeeds counts
+// as the whole write, whatever count it reports: for a console the count is
+// not always in bytes, so continuing after it could write bytes twice.
 bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error);
 
 // The executable's file name without its directory, as the bytes of the
 // report's encoding. Returns the length written to out (at most capacity).
 size_t ExecutableName(char* out, size_t capacity);
 
-// The message of an operating-system error number that has one, or nullptr.
-const char* SystemErrorMessage(int code);
+// The code of the report's message table (failure.h) that a system error
+// number maps to, or 0 for a number without a message there.
+int NamedErrorCode(int code);
 
 // The offset of an address in the program from the executable's load base.
 uint32_t ProgramOffset(const void* address);
@@ -36,4 +45,6 @@ uint32_t ProgramOffset(const void* address);
 // Process-wide set-up before the dialogue starts.
 void StartProcess();
 
+// Ends the run at once with the status: the process, or in the fuzz build
+// the one input's run, which its harness catches.
 [[noreturn]] void EndProcess(int status);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "extended.h"
+#include "failure.h"
 #include "platform.h"
 
 // The ELF header of this executable, placed by the linker at its load base.
@@ -109,11 +110,11 @@ size_t ExecutableName(char* out, size_t capacity)
     return started == nullptr ? 0 : CopyBaseName(started, std::strlen(started), out, capacity);
 }
 
-// Linux's numbers 4, 5, 100 and 101 mean other things than the classic
-// messages name, so only "File not found" keeps its text.
-const char* SystemErrorMessage(int code)
+// Of the named errors, Linux has only the missing file; its numbers 4, 5,
+// 100 and 101 mean other things.
+int NamedErrorCode(int code)
 {
-    return code == ENOENT ? "File not found" : nullptr;
+    return code == ENOENT ? kErrorFileNotFound : 0;
 }
 
 // The place as the executable's own symbols and line table name it, which is

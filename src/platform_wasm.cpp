@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "extended.h"
+#include "failure.h"
 #include "platform.h"
 
 namespace {
@@ -135,9 +136,9 @@ size_t ExecutableName(char* out, size_t capacity)
     return count;
 }
 
-const char* SystemErrorMessage(int code)
+int NamedErrorCode(int code)
 {
-    return code == HostNotFoundNumber() ? "File not found" : nullptr;
+    return code == HostNotFoundNumber() ? kErrorFileNotFound : 0;
 }
 
 // A code address in WebAssembly is already an offset: the byte offset of the

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "extended.h"
+#include "failure.h"
 #include "platform.h"
 
 namespace {
@@ -107,22 +108,23 @@ size_t ExecutableName(char* out, size_t capacity)
     return kept;
 }
 
-// Windows's numbers for these errors are those of the classic messages.
-const char* SystemErrorMessage(int code)
+// Windows's own numbers for the named errors. Its 100 and 101 take the
+// messages of the codes they share as well.
+int NamedErrorCode(int code)
 {
     switch (code) {
-    case 2:
-        return "File not found";
-    case 4:
-        return "Too many open files";
-    case 5:
-        return "File access denied";
+    case ERROR_FILE_NOT_FOUND:
+        return kErrorFileNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return kErrorTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+        return kErrorFileAccessDenied;
     case 100:
-        return "Read beyond end of file";
+        return kErrorReadBeyondEnd;
     case 101:
-        return "Disk full";
+        return kErrorDiskFull;
     default:
-        return nullptr;
+        return 0;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,9 +123,55 @@ TEST(PowersOfTen, AreTheNearestExtendedValues)
             EXPECT_EQ(table[i], NearestExtended(text.c_str())) << text;
         }
     };
-    check(kPowersUnits, 32, 0, 1);
-    check(kPowersThirtyTwos, 15, 32, 32);
-    check(kPowersFiveTwelves, 9, 512, 512);
+    check(kPowersUnits, kPowersUnitsCount, 0, 1);
+    check(kPowersThirtyTwos, kPowersThirtyTwosCount, kPowersThirtyTwosStep, kPowersThirtyTwosStep);
+    check(kPowersFiveTwelves, kPowersFiveTwelvesCount, kPowersFiveTwelvesStep, kPowersFiveTwelvesStep);
+}
+
+// Every exponent below the limit is one entry of each table, its power the
+// sum of theirs; the top one takes the last entry of each.
+TEST(PowersOfTen, SplitEveryExponentBelowTheLimitAcrossTheTables)
+{
+    for (int64_t m = 0; m < kPowerLimit; ++m) {
+        const PowerSplit s = SplitPower(m);
+        ASSERT_TRUE(s.units >= 0 && s.units < kPowersUnitsCount) << m;
+        ASSERT_TRUE(s.thirtyTwos >= 0 && s.thirtyTwos <= kPowersThirtyTwosCount) << m;
+        ASSERT_TRUE(s.fiveTwelves >= 0 && s.fiveTwelves <= kPowersFiveTwelvesCount) << m;
+        ASSERT_EQ(s.units + kPowersThirtyTwosStep * s.thirtyTwos + kPowersFiveTwelvesStep * s.fiveTwelves, m);
+    }
+    const PowerSplit top = SplitPower(kPowerLimit - 1);
+    EXPECT_EQ(top.units, kPowersUnitsCount - 1);
+    EXPECT_EQ(top.thirtyTwos, kPowersThirtyTwosCount);
+    EXPECT_EQ(top.fiveTwelves, kPowersFiveTwelvesCount);
+}
+
+// floor(log10(2^e)) is the count of decimal digits of 2^e less one, counted
+// here on 2^e doubled step by step in base 10^9.
+TEST(FloorLog10OfPow2, IsExactUpToItsBoundAndAtMostOneLowUpTheExtendedRange)
+{
+    constexpr int kTopExponent = kExtendedExponentMask - 1 - kExtendedBias;  // of the largest finite value
+    std::vector<uint32_t> limbs{1};  // least significant first
+    for (int e = 0; e <= kTopExponent; ++e) {
+        int digits = 9 * static_cast<int>(limbs.size() - 1);
+        for (uint32_t top = limbs.back(); top != 0; top /= 10)
+            ++digits;
+        const int floorLog10 = digits - 1;
+        if (e <= kFloorLog10OfPow2Exact)
+            ASSERT_EQ(FloorLog10OfPow2(e), floorLog10) << e;
+        else
+            ASSERT_TRUE(FloorLog10OfPow2(e) == floorLog10 || FloorLog10OfPow2(e) == floorLog10 - 1) << e;
+
+        uint32_t carry = 0;
+        for (uint32_t& limb : limbs) {
+            const uint32_t doubled = limb * 2 + carry;
+            carry = doubled >= 1'000'000'000 ? 1 : 0;
+            limb = doubled - carry * 1'000'000'000;
+        }
+        if (carry)
+            limbs.push_back(carry);
+    }
+    // The bound is tight: the next exponent comes out one low.
+    EXPECT_EQ(FloorLog10OfPow2(kFloorLog10OfPow2Exact + 1), 204);  // 2^681 = 1.99e205
 }
 
 struct FieldCase {
@@ -205,6 +252,14 @@ TEST(FormatReal, FollowsOtherWidthsAndDecimals)
     // Extended values beyond the double range.
     EXPECT_EQ(Field(FromBits({0xFFFFFFFFFFFFFFFF, 0x7FFE}), 7, 2), " 1.2E+4932");
     EXPECT_EQ(Field(FromBits({0x8000000000000000, 0x0001}), 7, 2), "   0.00");
+}
+
+// The longest fixed form, a negative value just below 2^120, fills the
+// capacity exactly.
+TEST(FormatReal, FillsItsCapacityWithTheLongestFixedForm)
+{
+    for (int decimals : {0, 2, 20})
+        EXPECT_EQ(Field(ExtendedOf(-std::nextafter(0x1p120, 0.0)), 7, decimals).size(), FieldCapacity(7, decimals));
 }
 
 }  // namespace
