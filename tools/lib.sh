@@ -1,0 +1,70 @@
+# What the scripts of tools/ and bench/ share; they source it, nobody runs it.
+# It stops a script at its first failure, moves to the project's root, builds
+# and tests in parallel, and gives the script a scratch folder ($scratch),
+# removed on exit with whatever else on_exit names.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+# As many build jobs and tests at once as the machine has cores, unless set.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
+# on_exit COMMAND-LINE: run when the script exits, the last one named first.
+exit_steps=()
+on_exit() { exit_steps=("$1" "${exit_steps[@]}"); }
+run_exit_steps() {
+  local step
+  for step in "${exit_steps[@]}"; do eval "$step" || true; done
+}
+trap run_exit_steps EXIT
+
+scratch=$(mktemp -d)
+on_exit 'rm -rf "$scratch"'
+
+# took LABEL START: the seconds since START, a reading of $SECONDS.
+took() { echo "$1: $(( SECONDS - $2 )) s"; }
+
+# as_root COMMAND...: COMMAND as root, through sudo when not root already.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# The version, from project() in CMakeLists.txt.
+project_version() { sed -n 's/^project(sphere VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
+
+# build_preset PRESET [CMAKE-OPTION...]: configures the preset of
+# CMakePresets.json (quietly) and builds all of it.
+build_preset() {
+  cmake --preset "$1" "${@:2}" >/dev/null
+  cmake --build --preset "$1"
+}
+
+# What a whole run for the radius 1 writes on standard output.
+radius_one_dialogue=$'zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n'
+
+# What the native build and its tests need.
+native_packages=(cmake make g++ libgtest-dev python3 strace binutils groff-base man-db)
+
+# build_reference: build/sphere, the x87 program whose bytes the other
+# builds must give.
+build_reference() {
+  tools/needs "${native_packages[@]}"
+  cmake --preset native >/dev/null
+  cmake --build --preset native --target sphere
+}
+
+# start_wine PROGRAM: a fresh wine prefix in the scratch folder and one wine
+# server for all the runs that follow, stopped on exit; sets wine64. The first
+# run under a new server starts wine's background services, which keep the
+# output descriptors they inherit: a test reading those pipes to their end
+# would wait for the services. So that first run, of PROGRAM, is made here,
+# into /dev/null.
+start_wine() {
+  wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  wineserver=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
+  # No menu entries or file associations for the host's desktop.
+  export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+  on_exit '"$wineserver" -k 2>/dev/null'
+  "$wine64" wineboot --init </dev/null >/dev/null 2>&1
+  "$wineserver" -w
+  "$wineserver" -p
+  printf '1\n\n' | timeout 120 "$wine64" "$1" >/dev/null 2>&1 || { echo "$1 did not run under wine" >&2; exit 1; }
+}
