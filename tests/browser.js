@@ -210,18 +210,54 @@ async function webdriverDriver() {
       throw new Error(result.error);
     return result ? result.value : undefined;
   };
-  // The window is sized so that its page area has the size asked for.
-  async function resize(size) {
+  // The window is sized so that its page area has the size asked for. It
+  // cannot be narrower than MiniBrowser's toolbar (about 450 px): a smaller
+  // size is a frame of that size on a blank page, in which the page is
+  // loaded and driven.
+  let framed = false;
+  async function sizeWindow(size) {
     let width = size.width;
     let height = size.height;
     for (let tries = 0; tries < 3; tries++) {
       await call('POST', `${session}/window/rect`, { width, height });
       const inner = await evaluate('[window.innerWidth, window.innerHeight]');
       if (inner[0] === size.width && inner[1] === size.height)
-        return;
+        return true;
       width += size.width - inner[0];
       height += size.height - inner[1];
     }
+    return false;
+  }
+  const frameStyle = size => `border: 0; display: block; width: ${size.width}px; height: ${size.height}px`;
+  async function resize(size) {
+    if (!framed) {
+      if (!await sizeWindow(size))
+        throw new Error(`the window cannot take ${size.width}x${size.height}`);
+      return;
+    }
+    await call('POST', `${session}/frame/parent`, {});
+    await evaluate(`document.querySelector('iframe').style = ${JSON.stringify(frameStyle(size))}`);
+    await call('POST', `${session}/frame`, { id: 0 });
+  }
+  async function open(url, size) {
+    await call('POST', `${session}/frame/parent`, {}).catch(() => {});
+    framed = !await sizeWindow(size);
+    if (!framed) {
+      await call('POST', `${session}/url`, { url });
+      return;
+    }
+    await sizeWindow({ width: Math.max(size.width, size.height) + 40, height: Math.max(size.width, size.height) + 40 });
+    await call('POST', `${session}/url`, { url: 'about:blank' });
+    await evaluate(`new Promise(resolve => {
+      document.body.style.margin = '0';
+      const frame = document.createElement('iframe');
+      frame.style = ${JSON.stringify(frameStyle(size))};
+      frame.title = 'the page';
+      frame.onload = resolve;
+      frame.src = ${JSON.stringify(url)};
+      document.body.appendChild(frame);
+    })`);
+    await call('POST', `${session}/frame`, { id: 0 });
   }
   const keyActions = keys => keys.flatMap(key => {
     if (typeof key === 'string')
@@ -236,10 +272,8 @@ async function webdriverDriver() {
     version: async () => `WebKitGTK ${capabilities.browserVersion} (${capabilities.browserName})`,
     errors: [],
     touch: false,
-    async open(url, size) {
-      await resize(size);
-      await call('POST', `${session}/url`, { url });
-    },
+    get framed() { return framed; },
+    open,
     resize,
     evaluate,
     async keys(keys) {
@@ -324,7 +358,9 @@ const typedText = lines => lines.map(line => (line.endsWith('\x04') ? line.slice
 async function runCase(driver, url, size, [name, steps, nativeLines]) {
   await driver.open(url, size);
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
-  const promptMs = await driver.evaluate("performance.getEntriesByName('sphere: prompt drawn')[0]?.startTime");
+  const drawnMark = "performance.getEntriesByName('sphere: prompt drawn')";
+  await driver.evaluate(until(`${drawnMark}.length > 0`, 'the prompt drawn'));
+  const promptMs = await driver.evaluate(`${drawnMark}[0].startTime`);
   await driver.tap('#terminal');
   const expected = nativeScreen(nativeLines);
   const faults = [];
@@ -408,14 +444,13 @@ async function runEngine(engine, url) {
       for (const testCase of cases) {
         const [name] = testCase;
         const got = await runCase(driver, url, size, testCase);
-        if (got.promptMs !== undefined)
-          promptTimes.push(got.promptMs);
+        promptTimes.push(got.promptMs);
         const widthFault = await overflowFault(driver, size.width);
         const screenshot = path.join(outDir, `${engine}-${size.name}-${name}.png`);
         await driver.screenshot(screenshot);
         const faults = widthFault ? [...got.faults, widthFault] : got.faults;
         say(`${faults.length ? 'DIFFERENT' : 'same'}: ${engine} ${size.name} ${size.width}x${size.height}` +
-            `${driver.touch ? ' touch' : ''} ${name}, exit status ${got.status}, ` +
+            `${driver.touch ? ' touch' : ''}${driver.framed ? ' (in a frame of that size)' : ''} ${name}, exit status ${got.status}, ` +
             `received ${JSON.stringify(got.received)}, screenshot ${screenshot}`);
         for (const line of got.lines)
           say(`  | ${line}`);
@@ -452,8 +487,8 @@ async function runEngine(engine, url) {
   }
   promptTimes.sort((a, b) => a - b);
   const median = promptTimes[Math.floor(promptTimes.length / 2)];
-  say(`${engine}: time from navigation to the prompt drawn: median ${median?.toFixed(0)} ms, ` +
-      `${promptTimes[0]?.toFixed(0)}-${promptTimes[promptTimes.length - 1]?.toFixed(0)} ms over ${promptTimes.length} loads`);
+  say(`${engine}: time from navigation to the prompt drawn: median ${median.toFixed(0)} ms, ` +
+      `${promptTimes[0].toFixed(0)}-${promptTimes[promptTimes.length - 1].toFixed(0)} ms over ${promptTimes.length} loads`);
   say(`${engine}: ${passes} passed, ${failures} failed, in ${((Date.now() - started) / 1000).toFixed(0)} s`);
   return failures;
 }
