@@ -61,6 +61,8 @@ const CASES = [
   ['wide-kept', [['中中', BACKSPACE, '3', ENTER]], ['中3']],
   ['combining-erase', [['2e\u0301', BACKSPACE, '.5', ENTER], [ENTER]], ['2.5', '']],
   ['wrapped-erase', [[paste('中'.repeat(100)), ...Array(100).fill(BACKSPACE), '2', ENTER], [ENTER]], ['2', '']],
+  ['wrapped-retype', [[paste('0.' + '0'.repeat(198)), ...Array(100).fill(BACKSPACE), '5'.repeat(100), ENTER], [ENTER]],
+    ['0.' + '0'.repeat(98) + '5'.repeat(100), '']],
   ['ctrl-d', [[CTRL_D]], ['\x04']],
   ['paste', [[paste('3\n4\n')]], ['3\n4']],
   ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', '']],

@@ -54,7 +54,7 @@
       return;
     const { size, deliver } = run.pendingRead;
     run.pendingRead = null;
-    delete document.body.dataset.waiting;
+    showWaiting();
     const chunk = run.queued[0];
     const bytes = chunk.slice(0, size);
     if (bytes.length === chunk.length)
@@ -76,15 +76,13 @@
     run.line = '';
   }
 
-  // The start of the last character drawn, found by stepping back from the
-  // cursor over the empty cell a wide character leaves at a row's end and the
+  // The character drawn last before the cell (x, y), found by stepping back
+  // over the empty cell a wide character leaves at a row's end and the
   // second cell of a wide character, into the rows above as far as the row
   // where the line began. (A marker keeps that row through scrolling and
   // the reflow of a resize; a row's own wrap flag goes when it is erased.)
-  function lastCharacterCell() {
+  function characterBefore(x, y) {
     const buffer = terminal.buffer.active;
-    let y = buffer.baseY + buffer.cursorY;
-    let x = Math.min(buffer.cursorX, terminal.cols);
     for (;;) {
       if (x === 0) {
         if (y <= run.lineStart.line)
@@ -99,6 +97,8 @@
     }
   }
 
+  const moveTo = (x, y) => `\x1b[${y - terminal.buffer.active.baseY + 1};${x + 1}H`;
+
   async function markLineStart() {
     await drawn();
     if (run.lineStart)
@@ -110,18 +110,24 @@
     if (run.line === '')
       return;
     await drawn();
-    const cell = lastCharacterCell();
-    const text = cell && run.line.endsWith(cell.chars) ? cell.chars : null;
-    if (text === null)
+    const buffer = terminal.buffer.active;
+    const cell = characterBefore(Math.min(buffer.cursorX, terminal.cols), buffer.baseY + buffer.cursorY);
+    if (cell === null || !run.line.endsWith(cell.chars))
       return;  // the screen and the line disagree: leave both as they are
-    run.line = run.line.slice(0, run.line.length - text.length);
-    const row = cell.y - terminal.buffer.active.baseY + 1;
-    terminal.write(`\x1b[${row};${cell.x + 1}H\x1b[J`);
+    run.line = run.line.slice(0, run.line.length - cell.chars.length);
+    let erase = moveTo(cell.x, cell.y) + '\x1b[J';
+    // Erased from the start of a row, the line goes on at the end of the row
+    // above: the character there is drawn again, so that the cursor stands
+    // after it and what is typed next wraps as it did before.
+    const previous = cell.x === 0 ? characterBefore(cell.x, cell.y) : null;
+    if (previous !== null && previous.y < cell.y)
+      erase += moveTo(previous.x, previous.y) + previous.chars;
+    terminal.write(erase);
   }
 
-  async function takeKeys(data) {
+  async function takeKeys(data, afterTheEnd) {
     if (run.ended) {
-      if (data === '\r')
+      if (afterTheEnd && data === '\r')
         start();
       return;
     }
@@ -145,13 +151,35 @@
     serveRead();  // a paste is echoed whole before the program reads it, as at a terminal
   }
 
+  // Keys are handled one after the other. Those pressed while a run goes on
+  // belong to it, even when it has ended by the time they are handled; only
+  // an Enter pressed after the end starts the next run.
+  let keysInHand = 0;
   terminal.onData(data => {
-    edits = edits.then(() => takeKeys(data)).catch(error => setTimeout(() => { throw error; }));
+    const afterTheEnd = run.ended;
+    keysInHand++;
+    showWaiting();
+    edits = edits.then(() => takeKeys(data, afterTheEnd))
+      .catch(error => setTimeout(() => { throw error; }))
+      .then(() => {
+        keysInHand--;
+        showWaiting();
+      });
   });
+
+  // The page's body says when the program waits for input with every key
+  // pressed handled: the browser test types the next line then.
+  function showWaiting() {
+    if (run.pendingRead !== null && keysInHand === 0)
+      document.body.dataset.waiting = '';
+    else
+      delete document.body.dataset.waiting;
+  }
 
   function ended(current, code) {
     current.ended = true;
-    delete document.body.dataset.waiting;
+    current.pendingRead = null;
+    showWaiting();
     terminal.options.cursorBlink = false;
     const how = code === 0 ? '' : ': the program has reported a failure, in the last lines';
     setStatus(`The run has ended with exit status ${code}${how}. Press Enter or the button to run again.`);
@@ -188,7 +216,7 @@
       terminal: {
         read(size, deliver) {
           current.pendingRead = { size, deliver };
-          document.body.dataset.waiting = '';
+          showWaiting();
           serveRead();
         },
         write(bytes) {
