@@ -4,7 +4,8 @@
 // (WebKitGTK's MiniBrowser under Xvfb, over plain WebDriver). One driver
 // interface serves all three, and every engine runs the same cases at a
 // desktop size and at a phone's, 390x844 (with touch where the engine
-// emulates it):
+// emulates it; WebKit, whose window cannot be that narrow, in a frame of
+// that size):
 //
 // - each case loads the page, types its lines, each once the program waits
 //   for one, and compares what the terminal shows, wrapped rows joined, with
