@@ -16,7 +16,8 @@
 // - nothing sticks out sideways: the page's scroll width and the terminal's
 //   right edge stay within the device's width, at 320, 390, 768 and 1280 px,
 //   and the terminal's columns follow a rotation;
-// - axe-core finds no violation of WCAG 2.1 A and AA.
+// - axe-core finds no violation of WCAG 2.1 A and AA, and in the screen-reader
+//   mode the accessible copy of the rows holds the last line.
 //
 // The log (browser.log) gives the page's gzipped bytes, each engine's time
 // from navigation to the prompt drawn and the time of each engine's run; the
@@ -404,6 +405,13 @@ async function runCase(driver, url, size, [name, steps, nativeLines]) {
   const received = await driver.evaluate('new TextDecoder().decode(new Uint8Array(window.sphereReceived))');
   if (JSON.stringify(lines) !== JSON.stringify(expected))
     faults.push(`the screen differs from the native program's:\n${expected.map(line => `  | ${line}`).join('\n')}`);
+  // In the screen-reader mode the accessible copy of the rows comes to hold
+  // the last line too.
+  const readerRows = "document.querySelector('.xterm-accessibility-tree').textContent.replace(/\\u00a0/g, ' ')";
+  if (await driver.evaluate("document.getElementById('reader').checked")) {
+    await driver.evaluate(until(`${readerRows}.includes(${JSON.stringify(lines[lines.length - 1])})`, 'the last line read'))
+      .catch(() => faults.push("the screen reader's rows lack the last line"));
+  }
   const given = typedText(nativeLines);
   if (received !== given.slice(0, received.length) || (status === 0 && received !== given))
     faults.push(`the program received ${JSON.stringify(received)}, the native one ${JSON.stringify(given)}`);
