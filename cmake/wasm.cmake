@@ -32,7 +32,7 @@ add_custom_command(OUTPUT ${xterm}/lib/xterm.js ${xterm}/css/xterm.css ${fit}/li
           ${npm_tree}/
   COMMAND npm ci --prefix ${npm_tree} --no-audit --no-fund
   DEPENDS ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
-  COMMENT "npm ci: the page's terminal and the browser test's driver")
+  COMMENT "npm ci: the page's terminal, the browser test's driver and axe-core")
 set(page ${CMAKE_BINARY_DIR}/page)
 # tools/wasm-libs names the libraries' source packages beside lib/.
 get_filename_component(library_sources ${MPFR_LIBRARY} DIRECTORY)
