@@ -141,11 +141,38 @@ int NamedErrorCode(int code)
     return code == HostNotFoundNumber() ? kErrorFileNotFound : 0;
 }
 
-// A code address in WebAssembly is already an offset: the byte offset of the
-// instruction in the module's binary.
+// Where the running module's code section starts, in its binary: the
+// sections before it are walked by their sizes.
+EM_JS(uint32_t, HostCodeSectionStart, (), {
+    var bytes = getBinary(wasmBinaryFile);
+    var offset = 8;  // past the magic number and the version
+    function size() {
+        var value = 0;
+        for (var shift = 0;; shift += 7) {
+            var byte = bytes[offset++];
+            value += (byte & 0x7f) * Math.pow(2, shift);
+            if (byte < 0x80)
+                return value;
+        }
+    }
+    while (offset < bytes.length) {
+        var id = bytes[offset++];
+        var length = size();
+        if (id === 10)
+            return offset;
+        offset += length;
+    }
+    return 0;
+});
+
+// A code address in WebAssembly is the byte offset of the instruction in the
+// module's binary. The position counts it from the start of the code section
+// instead, as the debug information does: sphere.debug.wasm holds the same
+// code, but its section headers are written shorter, so its code section
+// starts at another offset than the running module's.
 uint32_t ProgramOffset(const void* address)
 {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)) - HostCodeSectionStart();
 }
 
 void StartProcess()

@@ -30,6 +30,7 @@ import tty
 import unittest
 
 import deadlines
+import failing_lines
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
@@ -331,13 +332,15 @@ class Faults(unittest.TestCase):
 
     @unittest.skipUnless(NATIVE and shutil.which("addr2line"), "needs the native binary and addr2line")
     def test_position_names_the_source_line(self):
-        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
-            position = report(run(stdin)[2])[1]
-            where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, position],
-                                   capture_output=True, text=True).stdout
-            if "??" in where:
-                self.skipTest("the binary carries no line table")
-            self.assertIn(source, where)
+        sections = subprocess.run(["readelf", "-S", "-W", PROGRAM], capture_output=True, text=True).stdout
+        if ".debug_line" not in sections:
+            self.skipTest("the binary carries no line table")
+        for stdin, place in failing_lines.cases():
+            with self.subTest(stdin=stdin):
+                position = report(run(stdin)[2])[1]
+                where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, position],
+                                       capture_output=True, text=True).stdout
+                self.assertIn(place, failing_lines.named_places(where), where)
 
 
 @unittest.skipUnless(NATIVE and TARGET == "linux", "runs the Linux binary itself under other names")
@@ -690,12 +693,12 @@ class WindowsPaths(unittest.TestCase):
     def test_position_plus_the_image_base_names_the_source_line(self):
         headers = subprocess.run(["objdump", "-p", PROGRAM], capture_output=True, text=True).stdout
         image_base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)$", headers, re.M).group(1), 16)
-        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
+        for stdin, place in failing_lines.cases():
             with self.subTest(stdin=stdin):
                 position = int(report(run(stdin)[2])[1], 16)
                 where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, hex(image_base + position)],
                                        capture_output=True, text=True).stdout
-                self.assertIn(source, where)
+                self.assertIn(place, failing_lines.named_places(where), where)
 
     def test_report_names_the_module_in_the_consoles_code_page(self):
         # é is in the OEM code pages 437 and 852, ř only in 852 and the UTF

@@ -1,46 +1,337 @@
 #!/usr/bin/env node
-// The page in headless Chromium, driven over the DevTools protocol: for each
-// radius it loads the page from a local server, types the radius, Enter and
-// Enter, reads the terminal's text from the DOM and compares it, line ends
-// aside, with what a terminal shows of the native program given the same
-// lines (tests/console_transcript.py). The report's position differs between
-// the two builds and is masked. A screenshot of each finished dialogue is
-// saved beside the log.
+// The page in three browser engines: Chromium (puppeteer-core over the
+// DevTools protocol), Firefox (puppeteer-core over WebDriver BiDi) and WebKit
+// (WebKitGTK's MiniBrowser under Xvfb, over plain WebDriver). One driver
+// interface serves all three, and every engine runs the same cases at a
+// desktop size and at a phone's, 390x844 (with touch where the engine
+// emulates it; WebKit, whose window cannot be that narrow, in a frame of
+// that size):
 //
-// usage: node browser.js PAGE_DIR NATIVE_PROGRAM OUT_DIR
-// NODE_PATH must reach puppeteer-core (the build tree's npm/node_modules).
+// - each case loads the page, types its lines, each once the program waits
+//   for one, and compares what the terminal shows, wrapped rows joined, with
+//   what a terminal shows of the native program given the same lines
+//   (tests/console_transcript.py), and the bytes the program received with
+//   the bytes of those lines; the report's position differs between the two
+//   builds and is masked;
+// - nothing sticks out sideways: the page's scroll width and the terminal's
+//   right edge stay within the device's width, at 320, 390, 768 and 1280 px,
+//   and the terminal's columns follow a rotation;
+// - axe-core finds no violation of WCAG 2.1 A and AA, and in the screen-reader
+//   mode the accessible copy of the rows holds the last line.
+//
+// The log (browser.log) gives the page's gzipped bytes, each engine's time
+// from navigation to the prompt drawn and the time of each engine's run; the
+// screenshots of each engine and size go beside it.
+//
+// usage: node browser.js PAGE_DIR NATIVE_PROGRAM OUT_DIR [ENGINE...]
+// NODE_PATH must reach puppeteer-core and axe-core (the build tree's
+// npm/node_modules).
 'use strict';
 
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const zlib = require('zlib');
 
-const [pageDir, nativeProgram, outDir] = process.argv.slice(2);
+const [pageDir, nativeProgram, outDir, ...chosenEngines] = process.argv.slice(2);
 if (!outDir) {
-  console.error('usage: node browser.js PAGE_DIR NATIVE_PROGRAM OUT_DIR');
+  console.error('usage: node browser.js PAGE_DIR NATIVE_PROGRAM OUT_DIR [chromium|firefox|webkit...]');
   process.exit(2);
 }
 
-// An everyday radius, typed with a slip that Backspace mends; one whose
-// volume is in exponent form; text that is no number (the report in the
-// terminal); an overflow. Each: a name, the keys typed on the page, the line
-// the native program gets.
-const RADII = [
-  ['everyday', ['2.x', 'Backspace', '5'], '2.5'],
-  ['exponent', ['1e12'], '1e12'],
-  ['invalid', ['abc'], 'abc'],
-  ['overflow', ['1e400'], '1e400'],
+const SECONDS = 30;
+const BACKSPACE = { key: 'Backspace' };
+const ENTER = { key: 'Enter' };
+const CTRL_D = { key: 'Ctrl+D' };
+const paste = text => ({ paste: text });
+const tap = selector => ({ tap: selector });
+const AGAIN = 'run again';  // a step: once the run has ended, start another
+
+// Each case: a name, the lines typed on the page (the keys of each, or AGAIN)
+// and the lines the native program is given (console_transcript.py's form:
+// a line with line ends inside is a paste, one ending in \x04 goes without
+// Enter). After AGAIN only the new run's lines count: the terminal is cleared.
+const CASES = [
+  ['everyday', [['2.x', BACKSPACE, '5', ENTER], [ENTER]], ['2.5', '']],
+  ['exponent', [['1e12', ENTER], [ENTER]], ['1e12', '']],
+  ['long-field', [['-6.81e11', ENTER], [ENTER]], ['-6.81e11', '']],
+  ['invalid', [['2,5', ENTER]], ['2,5']],
+  ['overflow', [['1e400', ENTER]], ['1e400']],
+  ['wide-erase', [['中中', BACKSPACE, BACKSPACE, '3', ENTER], [ENTER]], ['3', '']],
+  ['wide-kept', [['中中', BACKSPACE, '3', ENTER]], ['中3']],
+  ['combining-erase', [['2e\u0301', BACKSPACE, '.5', ENTER], [ENTER]], ['2.5', '']],
+  ['wrapped-erase', [[paste('中'.repeat(100)), ...Array(100).fill(BACKSPACE), '2', ENTER], [ENTER]], ['2', '']],
+  ['wrapped-retype', [[paste('0.' + '0'.repeat(198)), ...Array(100).fill(BACKSPACE), '5'.repeat(100), ENTER], [ENTER]],
+    ['0.' + '0'.repeat(98) + '5'.repeat(100), '']],
+  ['ctrl-d', [[CTRL_D]], ['\x04']],
+  ['paste', [[paste('3\n4\n')]], ['3\n4']],
+  ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', '']],
+  ['screen-reader', [[tap('#reader'), '2', ENTER], [ENTER]], ['2', '']],
+];
+
+// The audit sees the page with a report and the button to run again, once
+// without and once with the screen-reader mode.
+const AUDITED = ['invalid', 'screen-reader'];
+
+// The sizes: every case at the desktop's and the phone's; the long lines at
+// the others, for the width alone.
+const SIZES = [
+  { name: 'desktop', width: 1280, height: 800, cases: 'all', auditAfter: AUDITED },
+  { name: 'phone', width: 390, height: 844, mobile: true, cases: 'all', auditAfter: AUDITED, rotate: true },
+  { name: 'small-phone', width: 320, height: 640, mobile: true, cases: ['long-field', 'invalid'] },
+  { name: 'tablet', width: 768, height: 1024, mobile: true, cases: ['long-field'] },
 ];
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
 const log = [];
 function say(line) {
   console.log(line);
   log.push(line);
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// ---- the drivers: open, resize, evaluate, keys, paste, tap, screenshot ----
+
+// An expression evaluated in the page; it may give a promise. The value
+// comes back as JSON.
+const wrap = expression => `(async () => (${expression}))()`;
+
+async function puppeteerDriver(engine, profile) {
+  const puppeteer = require('puppeteer-core');
+  const options = engine === 'chromium'
+    ? { browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
+        args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`] }
+    : { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true, userDataDir: profile,
+        extraPrefsFirefox: { 'network.captive-portal-service.enabled': false, 'app.update.enabled': false } };
+  const browser = await puppeteer.launch(options);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', error => errors.push(String(error)));
+  let touch = false;
+  const viewport = size => page.setViewport({ width: size.width, height: size.height,
+    isMobile: Boolean(size.mobile), hasTouch: Boolean(size.mobile) });
+  return {
+    version: () => browser.version(),
+    errors,
+    get touch() { return touch; },
+    async open(url, size) {
+      await viewport(size);
+      await page.goto(url);
+      touch = Boolean(size.mobile) && await page.evaluate(() => navigator.maxTouchPoints > 0);
+    },
+    resize: viewport,
+    evaluate: expression => page.evaluate(wrap(expression)),
+    async keys(keys) {
+      for (const key of keys) {
+        if (typeof key === 'string') {
+          await page.keyboard.type(key);
+        } else if (key.key === 'Ctrl+D') {
+          await page.keyboard.down('Control');
+          await page.keyboard.press('KeyD');
+          await page.keyboard.up('Control');
+        } else {
+          await page.keyboard.press(key.key);
+        }
+      }
+    },
+    async tap(selector) {
+      if (touch)
+        await page.tap(selector);
+      else
+        await page.click(selector);
+    },
+    screenshot: file => page.screenshot({ path: file }),
+    close: () => browser.close(),
+  };
+}
+
+async function freePort() {
+  return new Promise(resolve => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A child process that is ended with the driver.
+function child(command, args, options) {
+  const process_ = spawn(command, args, { stdio: 'ignore', ...options });
+  process_.on('error', error => say(`${command}: ${error.message}`));
+  return process_;
+}
+
+// Xvfb picks a free display and tells its number on the descriptor given.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    xvfb.stdio[3].setEncoding('utf8');
+    xvfb.stdio[3].once('data', text => resolve({ xvfb, display: `:${text.trim()}` }));
+    xvfb.on('exit', code => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+}
+
+const WEBDRIVER_KEYS = { Backspace: '\uE003', Enter: '\uE007', Control: '\uE009' };
+
+async function webdriverDriver() {
+  const { xvfb, display } = await startXvfb();
+  const port = await freePort();
+  const driver = child('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: display } });
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, route, body) {
+    const response = await fetch(base + route, { method, headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body) });
+    const answer = await response.json();
+    if (answer.value && answer.value.error)
+      throw new Error(`WebDriver ${route}: ${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+  for (let tries = 0; ; tries++) {
+    try {
+      await call('GET', '/status');
+      break;
+    } catch (error) {
+      if (tries > 100)
+        throw error;
+      await sleep(100);
+    }
+  }
+  const { sessionId, capabilities } = await call('POST', '/session', { capabilities: { alwaysMatch: {
+    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
+  const session = `/session/${sessionId}`;
+  await call('POST', `${session}/timeouts`, { script: SECONDS * 1000, pageLoad: SECONDS * 1000 });
+  const evaluate = async expression => {
+    const result = await call('POST', `${session}/execute/async`, { args: [], script:
+      `const done = arguments[0]; ${wrap(expression)}.then(value => done({ value }), e => done({ error: String(e) }));` });
+    if (result && result.error)
+      throw new Error(result.error);
+    return result ? result.value : undefined;
+  };
+  // The window is sized so that its page area has the size asked for. It
+  // cannot be narrower than MiniBrowser's toolbar (about 450 px): a smaller
+  // size is a frame of that size on a blank page, in which the page is
+  // loaded and driven.
+  let framed = false;
+  async function sizeWindow(size) {
+    let width = size.width;
+    let height = size.height;
+    for (let tries = 0; tries < 3; tries++) {
+      await call('POST', `${session}/window/rect`, { width, height });
+      const inner = await evaluate('[window.innerWidth, window.innerHeight]');
+      if (inner[0] === size.width && inner[1] === size.height)
+        return true;
+      width += size.width - inner[0];
+      height += size.height - inner[1];
+    }
+    return false;
+  }
+  const frameStyle = size => `border: 0; display: block; width: ${size.width}px; height: ${size.height}px`;
+  async function resize(size) {
+    if (!framed) {
+      if (!await sizeWindow(size))
+        throw new Error(`the window cannot take ${size.width}x${size.height}`);
+      return;
+    }
+    await call('POST', `${session}/frame/parent`, {});
+    await evaluate(`document.querySelector('iframe').style = ${JSON.stringify(frameStyle(size))}`);
+    await call('POST', `${session}/frame`, { id: 0 });
+  }
+  async function open(url, size) {
+    await call('POST', `${session}/frame/parent`, {}).catch(() => {});
+    framed = !await sizeWindow(size);
+    if (!framed) {
+      await call('POST', `${session}/url`, { url });
+      return;
+    }
+    await sizeWindow({ width: Math.max(size.width, size.height) + 40, height: Math.max(size.width, size.height) + 40 });
+    await call('POST', `${session}/url`, { url: 'about:blank' });
+    await evaluate(`new Promise(resolve => {
+      document.body.style.margin = '0';
+      const frame = document.createElement('iframe');
+      frame.style = ${JSON.stringify(frameStyle(size))};
+      frame.title = 'the page';
+      frame.onload = resolve;
+      frame.src = ${JSON.stringify(url)};
+      document.body.appendChild(frame);
+    })`);
+    await call('POST', `${session}/frame`, { id: 0 });
+  }
+  const keyActions = keys => keys.flatMap(key => {
+    if (typeof key === 'string')
+      return [...key].flatMap(value => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+    if (key.key === 'Ctrl+D')
+      return [{ type: 'keyDown', value: WEBDRIVER_KEYS.Control }, { type: 'keyDown', value: 'd' },
+        { type: 'keyUp', value: 'd' }, { type: 'keyUp', value: WEBDRIVER_KEYS.Control }];
+    const value = WEBDRIVER_KEYS[key.key];
+    return [{ type: 'keyDown', value }, { type: 'keyUp', value }];
+  });
+  return {
+    version: async () => `WebKitGTK ${capabilities.browserVersion} (${capabilities.browserName})`,
+    errors: [],
+    touch: false,
+    get framed() { return framed; },
+    open,
+    resize,
+    evaluate,
+    async keys(keys) {
+      await call('POST', `${session}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions: keyActions(keys) }] });
+      await call('DELETE', `${session}/actions`);
+    },
+    async tap(selector) {
+      const element = await call('POST', `${session}/element`, { using: 'css selector', value: selector });
+      await call('POST', `${session}/element/${Object.values(element)[0]}/click`, {});
+    },
+    async screenshot(file) {
+      fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
+    },
+    async close() {
+      await call('DELETE', session).catch(() => {});
+      driver.kill();
+      xvfb.kill();
+    },
+  };
+}
+
+// ---- the page's side, in expressions the drivers evaluate ----
+
+// Polls in the page until the expression is true, within the deadline.
+const until = (condition, what) => `new Promise((resolve, reject) => {
+  const deadline = performance.now() + ${SECONDS * 1000};
+  (function poll() {
+    if (${condition}) resolve(true);
+    else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)}));
+    else setTimeout(poll, 20);
+  })();
+})`;
+const ENDED = 'document.body.dataset.exitStatus !== undefined';
+const WAITING = 'document.body.dataset.waiting !== undefined';
+const COLUMNS = "[window.sphereScreen(), Number(document.getElementById('terminal').dataset.columns)]";
+
+// xterm's own paste handling, given the text as a paste event carries it.
+const pasteEvent = text => `(() => {
+  const event = new Event('paste', { bubbles: true, cancelable: true });
+  Object.defineProperty(event, 'clipboardData', { value: { getData: () => ${JSON.stringify(text)} } });
+  document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+})()`;
+
+// The page's screen once all it was given is drawn: the same twice running.
+async function settledScreen(driver) {
+  let text = await driver.evaluate('window.sphereScreen()');
+  for (let i = 0; i < 20; i++) {
+    await sleep(50);
+    const again = await driver.evaluate('window.sphereScreen()');
+    if (again === text)
+      break;
+    text = again;
+  }
+  return screenLines(text);
 }
 
 // The lines a terminal shows, without line ends, trailing blanks or trailing
@@ -52,10 +343,165 @@ function screenLines(text) {
   return lines.map(line => line.replace(/ at [0-9A-F]{8}\.$/, ' at XXXXXXXX.'));
 }
 
-function nativeScreen(radius) {
-  const transcript = execFileSync('python3', [path.join(__dirname, 'console_transcript.py'), nativeProgram, radius, ''],
-    { encoding: 'latin1' });
-  return screenLines(transcript);
+const nativeScreens = new Map();
+function nativeScreen(lines) {
+  const key = JSON.stringify(lines);
+  if (!nativeScreens.has(key)) {
+    const transcript = execFileSync('python3', [path.join(__dirname, 'console_transcript.py'), nativeProgram, ...lines],
+      { encoding: 'utf8' });
+    nativeScreens.set(key, screenLines(transcript));
+  }
+  return nativeScreens.get(key);
+}
+
+// The bytes the native program reads of its lines, as text, up to the point
+// where the run ends (the screen tells the same for both).
+const typedText = lines => lines.map(line => (line.endsWith('\x04') ? line.slice(0, -1) : line + '\n')).join('');
+
+// Types the case's lines and returns what differs from the native program.
+async function runCase(driver, url, size, [name, steps, nativeLines]) {
+  await driver.open(url, size);
+  await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
+  const drawnMark = "performance.getEntriesByName('sphere: prompt drawn')";
+  await driver.evaluate(until(`${drawnMark}.length > 0`, 'the prompt drawn'));
+  const promptMs = await driver.evaluate(`${drawnMark}[0].startTime`);
+  await driver.tap('#terminal');
+  const expected = nativeScreen(nativeLines);
+  const faults = [];
+  let linesGiven = 0;
+  for (const step of steps) {
+    if (step === AGAIN) {
+      await driver.evaluate(until(ENDED, 'the end of the run'));
+      if (size.mobile)
+        await driver.tap('#again');
+      else
+        await driver.keys([ENTER]);
+      await driver.evaluate(until(`Number(document.body.dataset.runs) === 2 && ${WAITING}`, 'the second run'));
+      linesGiven = 0;
+      continue;
+    }
+    await driver.evaluate(until(`${ENDED} || ${WAITING}`, 'a wait for input or the end'));
+    if (await driver.evaluate(ENDED))
+      break;
+    if (linesGiven > 0) {
+      // The results are on the screen while the program waits for the closing line.
+      const shown = await settledScreen(driver);
+      if (JSON.stringify(shown) !== JSON.stringify(expected))
+        faults.push(`while waiting for line ${linesGiven + 1} the screen showed ${JSON.stringify(shown)}`);
+    }
+    for (const key of step) {
+      if (key.paste !== undefined)
+        await driver.evaluate(pasteEvent(key.paste));
+      else if (key.tap !== undefined)
+        await driver.tap(key.tap);
+      else
+        await driver.keys([key]);
+    }
+    linesGiven++;
+  }
+  await driver.evaluate(until(ENDED, 'the end of the run'));
+  const lines = await settledScreen(driver);
+  const status = await driver.evaluate('Number(document.body.dataset.exitStatus)');
+  const received = await driver.evaluate('new TextDecoder().decode(new Uint8Array(window.sphereReceived))');
+  if (JSON.stringify(lines) !== JSON.stringify(expected))
+    faults.push(`the screen differs from the native program's:\n${expected.map(line => `  | ${line}`).join('\n')}`);
+  // In the screen-reader mode the accessible copy of the rows comes to hold
+  // the last line too.
+  const readerRows = "document.querySelector('.xterm-accessibility-tree').textContent.replace(/\\u00a0/g, ' ')";
+  if (await driver.evaluate("document.getElementById('reader').checked")) {
+    await driver.evaluate(until(`${readerRows}.includes(${JSON.stringify(lines[lines.length - 1])})`, 'the last line read'))
+      .catch(() => faults.push("the screen reader's rows lack the last line"));
+  }
+  const given = typedText(nativeLines);
+  if (received !== given.slice(0, received.length) || (status === 0 && received !== given))
+    faults.push(`the program received ${JSON.stringify(received)}, the native one ${JSON.stringify(given)}`);
+  return { lines, status, received, faults, promptMs };
+}
+
+// The page's and the terminal's widths against the device's.
+async function overflowFault(driver, width) {
+  const measured = await driver.evaluate(`({ scroll: document.documentElement.scrollWidth,
+    right: document.getElementById('terminal').getBoundingClientRect().right,
+  })`);
+  return measured.scroll <= width && measured.right <= width ? null
+    : `wider than the device's ${width} px: scroll width ${measured.scroll}, terminal's right edge ${measured.right}`;
+}
+
+// axe-core's audit for WCAG 2.1 A and AA: the violations, one line each.
+async function audit(driver) {
+  const source = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  await driver.evaluate(`(() => { ${source}; window.axe = axe; })()`);
+  const violations = await driver.evaluate(`axe.run(document, { runOnly: { type: 'tag',
+      values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } })
+    .then(result => result.violations.map(v => v.id + ': ' + v.help + ' (' + v.nodes.length + ')'))`);
+  return violations;
+}
+
+async function runEngine(engine, url) {
+  const started = Date.now();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sphere-${engine}-`));
+  const driver = engine === 'webkit' ? await webdriverDriver() : await puppeteerDriver(engine, profile);
+  let failures = 0;
+  let passes = 0;
+  const promptTimes = [];
+  const fail = (what) => {
+    failures++;
+    say(`  FAILED: ${what}`);
+  };
+  try {
+    say(`${engine}: ${await driver.version()}`);
+    for (const size of SIZES) {
+      const cases = size.cases === 'all' ? CASES : CASES.filter(([name]) => size.cases.includes(name));
+      for (const testCase of cases) {
+        const [name] = testCase;
+        const got = await runCase(driver, url, size, testCase);
+        promptTimes.push(got.promptMs);
+        const widthFault = await overflowFault(driver, size.width);
+        const screenshot = path.join(outDir, `${engine}-${size.name}-${name}.png`);
+        await driver.screenshot(screenshot);
+        const faults = widthFault ? [...got.faults, widthFault] : got.faults;
+        say(`${faults.length ? 'DIFFERENT' : 'same'}: ${engine} ${size.name} ${size.width}x${size.height}` +
+            `${driver.touch ? ' touch' : ''}${driver.framed ? ' (in a frame of that size)' : ''} ${name}, exit status ${got.status}, ` +
+            `received ${JSON.stringify(got.received)}, screenshot ${screenshot}`);
+        for (const line of got.lines)
+          say(`  | ${line}`);
+        faults.forEach(fail);
+        if (faults.length === 0)
+          passes++;
+        if ((size.auditAfter || []).includes(name)) {
+          const violations = await audit(driver);
+          say(`axe-core, WCAG 2.1 A and AA, ${engine} ${size.name} after ${name}: ${violations.length} violations`);
+          if (violations.length) violations.forEach(fail); else passes++;
+        }
+      }
+      if (size.rotate) {
+        // Turned sideways, the terminal takes the new width, its lines kept.
+        const before = await driver.evaluate(COLUMNS);
+        await driver.resize({ ...size, width: size.height, height: size.width });
+        await sleep(300);
+        const after = await driver.evaluate(COLUMNS);
+        const kept = JSON.stringify(screenLines(after[0])) === JSON.stringify(screenLines(before[0]));
+        const fault = after[1] > before[1] && kept ? await overflowFault(driver, size.height)
+          : `turned sideways: ${before[1]} columns became ${after[1]}, the lines ${kept ? 'kept' : 'changed'}`;
+        say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} ${size.name} turned to ${size.height}x${size.width}: ` +
+            `${before[1]} columns, then ${after[1]}`);
+        if (fault) fail(fault); else passes++;
+        await driver.screenshot(path.join(outDir, `${engine}-${size.name}-turned.png`));
+        await driver.resize(size);
+      }
+    }
+    if (driver.errors.length > 0)
+      fail(`errors on the page: ${driver.errors.join('; ')}`);
+  } finally {
+    await driver.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  promptTimes.sort((a, b) => a - b);
+  const median = promptTimes[Math.floor(promptTimes.length / 2)];
+  say(`${engine}: time from navigation to the prompt drawn: median ${median.toFixed(0)} ms, ` +
+      `${promptTimes[0].toFixed(0)}-${promptTimes[promptTimes.length - 1].toFixed(0)} ms over ${promptTimes.length} loads`);
+  say(`${engine}: ${passes} passed, ${failures} failed, in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  return failures;
 }
 
 // python3 -m http.server on a free port of the loopback address.
@@ -73,94 +519,40 @@ function serve(directory) {
   });
 }
 
-// Types the keys and Enter, then Enter again, and returns what the terminal
-// shows at the end and whether the run was still waiting for the closing
-// line, its result lines shown, after the first Enter.
-async function pageScreen(page, url, keys) {
-  await page.goto(url);
-  const rowsText = () => page.$$eval('.xterm-rows > div', rows => rows.map(row => row.textContent).join('\n'));
-  await page.waitForFunction(() => document.querySelector('.xterm-rows')?.textContent.includes('zadejte r:'),
-    { timeout: 30000 });
-  await page.click('#terminal');
-  for (const key of keys) {
-    if (key === 'Backspace')
-      await page.keyboard.press(key);
-    else
-      await page.keyboard.type(key);
+function pageSizes() {
+  const files = fs.readdirSync(pageDir).sort();
+  let total = 0;
+  let gzipped = 0;
+  for (const file of files) {
+    const bytes = fs.readFileSync(path.join(pageDir, file));
+    const packed = zlib.gzipSync(bytes, { level: 9 }).length;
+    total += bytes.length;
+    gzipped += packed;
+    say(`  ${file}: ${bytes.length} bytes, ${packed} gzipped`);
   }
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined ||
-    document.querySelector('.xterm-rows').textContent.includes('povrch je'), { timeout: 30000 });
-  const waitedWithResults = await page.evaluate(() => document.body.dataset.exitStatus === undefined);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 30000 });
-  // What the terminal shows once the last write has been drawn.
-  let text = await rowsText();
-  for (let i = 0; i < 20; i++) {
-    await new Promise(resolve => setTimeout(resolve, 50));
-    const again = await rowsText();
-    if (again === text)
-      break;
-    text = again;
-  }
-  const status = await page.evaluate(() => Number(document.body.dataset.exitStatus));
-  return { lines: screenLines(text), status, waitedWithResults };
+  say(`the page: ${total} bytes, ${gzipped} gzipped file by file`);
 }
 
 async function main() {
   fs.mkdirSync(outDir, { recursive: true });
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sphere-chromium-'));
+  pageSizes();
   const { server, url } = await serve(pageDir);
   say(`page served at ${url} from ${pageDir}`);
-  let browser;
   let failures = 0;
   try {
-    browser = await puppeteer.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`],
-    });
-    say(`browser: ${await browser.version()}`);
-    const page = await browser.newPage();
-    await page.setViewport({ width: 900, height: 520 });
-    const errors = [];
-    page.on('pageerror', error => errors.push(String(error)));
-    for (const [name, keys, radius] of RADII) {
-      const expected = nativeScreen(radius);
-      const got = await pageScreen(page, url, keys);
-      const screenshot = path.join(outDir, `browser-${name}.png`);
-      await page.screenshot({ path: screenshot });
-      // A run that ends normally shows its results while it waits for the
-      // closing line; a failing one has ended at the first.
-      const same = JSON.stringify(got.lines) === JSON.stringify(expected) &&
-        got.waitedWithResults === (got.status === 0);
-      say(`${same ? 'same' : 'DIFFERENT'}: keys ${JSON.stringify(keys)}, exit status ${got.status}, ` +
-          `results shown before the closing line: ${got.waitedWithResults}, screenshot ${screenshot}`);
-      for (const line of got.lines)
-        say(`  | ${line}`);
-      if (!same) {
-        failures++;
-        say('  native program on a terminal:');
-        for (const line of expected)
-          say(`  | ${line}`);
-      }
-    }
-    if (errors.length > 0) {
-      failures++;
-      say(`errors on the page: ${errors.join('; ')}`);
-    }
+    for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])
+      failures += await runEngine(engine, url);
   } finally {
-    if (browser)
-      await browser.close();
     server.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    fs.writeFileSync(path.join(outDir, 'browser.log'), log.join('\n') + '\n');
   }
-  say(`${RADII.length - failures} passed, ${failures} failed`);
+  say(failures ? `${failures} failed` : 'all passed');
   fs.writeFileSync(path.join(outDir, 'browser.log'), log.join('\n') + '\n');
   process.exit(failures ? 1 : 0);
 }
 
 main().catch(error => {
   console.error(error);
+  fs.writeFileSync(path.join(outDir, 'browser.log'), log.join('\n') + '\n' + String(error.stack) + '\n');
   process.exit(1);
 });

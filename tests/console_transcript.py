@@ -6,7 +6,10 @@ terminal showed, echoed input included.
 usage: console_transcript.py PROGRAM LINE...
 
 A line is typed only when the program is blocked reading the terminal, so
-that its echo stands where a person's would.
+that its echo stands where a person's would. A LINE that holds line ends is
+typed whole, as a paste; one that ends in Ctrl+D (\x04) is typed without
+Enter: the terminal hands the line over without its end, and an empty one as
+the end of input.
 """
 
 import os
@@ -30,7 +33,7 @@ def main():
         if reads is None:
             break
         shown += deadlines.read_shown(master, terminal_name)
-        os.write(master, line.encode() + b"\n")
+        os.write(master, line.encode() + (b"" if line.endswith("\x04") else b"\n"))
         reads = deadlines.next_wait(process, reads, "the program's next wait for the terminal or its end")
     deadlines.wait(process, "the end of the program")
     shown += deadlines.read_to_end(master, "the end of the program's screen")

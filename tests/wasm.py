@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of the WebAssembly build under node that blackbox.py has no case for:
 the console on a pseudo-terminal, a read that returns what is there, and the
-report's position as an offset in the module.
+report's position, an offset in the module's code section, naming the
+failing line.
 
 usage: wasm.py SPHERE_JS DEBUG_WASM [unittest options]
 
@@ -19,6 +20,8 @@ import subprocess
 import sys
 import time
 import unittest
+
+import failing_lines
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 DEBUG_MODULE = os.path.abspath(sys.argv.pop(1))
@@ -96,14 +99,15 @@ class Reads(unittest.TestCase):
                      "needs the module's debug information and emsymbolizer.py")
 class Positions(unittest.TestCase):
     def test_position_names_the_source_line(self):
-        for stdin, source in [(b"abc\n", "dialogue.cpp"), (b"1e120\n", "sphere.cpp")]:
+        # The position counts from the start of the code section.
+        for stdin, place in failing_lines.cases():
             with self.subTest(stdin=stdin):
                 report = subprocess.run(COMMAND, input=stdin, capture_output=True, timeout=60).stderr
                 match = POSITION.match(report)
                 self.assertIsNotNone(match, report)
-                where = subprocess.run([sys.executable, SYMBOLIZER, DEBUG_MODULE, "0x" + match.group(1).decode()],
-                                       capture_output=True, text=True, timeout=120)
-                self.assertIn(source, where.stdout, where.stderr)
+                where = subprocess.run([sys.executable, SYMBOLIZER, "--addrtype", "code", DEBUG_MODULE,
+                                        "0x" + match.group(1).decode()], capture_output=True, text=True, timeout=120)
+                self.assertIn(place, failing_lines.named_places(where.stdout), where.stdout + where.stderr)
 
 
 if __name__ == "__main__":
