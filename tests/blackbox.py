@@ -30,6 +30,8 @@ import tty
 import unittest
 
 import deadlines
+import program
+from program import PROMPT, RADIUS_ONE, lines
 import failing_lines
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
@@ -58,15 +60,7 @@ unix_descriptors_only = unittest.skipIf(TARGET == "windows", "a closed descripto
 # Node opens a closed descriptor 0-2 on /dev/null before the program starts.
 descriptors_left_closed = unittest.skipIf(TARGET == "node", "node reopens a closed descriptor 0-2 on /dev/null")
 
-PROMPT = b"zadejte r:"
-RADIUS_ONE = b"zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n"
-REPORT = re.compile(rb"Exception (\w+) in module " + re.escape(MODULE)
-                    + rb" at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
-
-
-def lines(radius, volume, surface):
-    return (PROMPT + b"polomer:" + radius + b"\r\nobjem je:" + volume
-            + b"\r\npovrch je" + surface + b"\r\n")
+REPORT = program.report_pattern(re.escape(MODULE))
 
 
 def command():
@@ -92,38 +86,7 @@ def closing(descriptor):
 
 def report(stderr):
     """(class, position, message) of a report, or None."""
-    match = REPORT.match(stderr)
-    return None if match is None else (match.group(1).decode(), match.group(2).decode(),
-                                       match.group(3).decode())
-
-
-def read_syscall(executable):
-    """The number of read() for the CPU of an ELF executable, by its header's
-    machine: x86-64, i386, AArch64, 64-bit POWER, IBM Z."""
-    with open(executable, "rb") as f:
-        header = f.read(20)
-    machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
-    return {62: 0, 3: 3, 183: 63, 21: 3, 22: 3}[machine]
-
-
-# What a process blocked in read(0, ...) shows in /proc/PID/syscall, when the
-# program runs on the kernel itself rather than under an emulator.
-READING_INPUT = [str(read_syscall(PROGRAM)), "0x0"] if NATIVE and PROGRAM else None
-
-
-def wait_until_reading(pid, deadline_seconds=20):
-    """Waits until the process is blocked in a read of descriptor 0."""
-    deadline = time.monotonic() + deadline_seconds
-    while time.monotonic() < deadline:
-        try:
-            with open(f"/proc/{pid}/syscall") as f:
-                fields = f.read().split()
-        except OSError:
-            fields = []
-        if fields[:2] == READING_INPUT:
-            return
-        time.sleep(0.01)
-    raise AssertionError("the program never waited for input")
+    return program.parse_report(REPORT, stderr)
 
 
 def read_available(descriptor):
@@ -149,7 +112,6 @@ class Dialogue(unittest.TestCase):
     def test_radius_one_gives_exactly_63_bytes(self):
         status, out, err = run(b"1\n\n")
         self.assertEqual((status, out, err), (0, RADIUS_ONE, b""))
-        self.assertEqual(len(out), 63)
 
     def test_result_lines(self):
         cases = [
@@ -189,8 +151,6 @@ class Dialogue(unittest.TestCase):
                     self.assertEqual(report(err)[0], "EOverflow")
                     continue
                 self.assertEqual((status, out, err), (0, lines(radius, volume, surface), b""))
-        self.assertEqual(len(lines(b"-681000000000.00", b"-1322908920764282192000000000000000000.00",
-                                   b"5827792602485824490000000.00")), 127)
 
     def test_failing_radii_report_after_the_prompt(self):
         invalid = ("EInOutError", "Invalid numeric input")
@@ -361,7 +321,7 @@ class ModuleName(unittest.TestCase):
                 process = subprocess.Popen([copy], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE)
                 try:
-                    wait_until_reading(process.pid)
+                    deadlines.wait_until_reading(process.pid)
                     if delete:
                         os.remove(copy)
                     out, err = deadlines.communicate(process, "the end of the run after abc", b"abc\n")
@@ -404,14 +364,14 @@ class Timing(unittest.TestCase):
         process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
         os.close(slave)
         try:
-            wait_until_reading(process.pid)
+            deadlines.wait_until_reading(process.pid)
             self.assertEqual(read_available(master), PROMPT)
             os.write(master, b"1\n")
             results = RADIUS_ONE[len(PROMPT):]
             received = deadlines.read_until(master, lambda data: len(data) >= len(results),
                                             "the three result lines on the terminal")
             self.assertEqual(received, results)
-            wait_until_reading(process.pid)  # the closing pause
+            deadlines.wait_until_reading(process.pid)  # the closing pause
             self.assertEqual(read_available(master), b"")
             os.write(master, b"\n")
             self.assertEqual(deadlines.wait(process, "the end of the run after the closing Enter"), 0)
@@ -435,7 +395,7 @@ class Timing(unittest.TestCase):
                 process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
                 os.close(slave)
                 try:
-                    wait_until_reading(process.pid)
+                    deadlines.wait_until_reading(process.pid)
                     os.write(master, keys)
                     self.assertEqual(deadlines.wait(process, "the end of the run"), 0)
                     shown = deadlines.read_to_end(master, "the end of the output on the terminal")
@@ -449,11 +409,11 @@ class Timing(unittest.TestCase):
     def test_pipe_receives_nothing_until_the_end(self):
         process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
-            wait_until_reading(process.pid)
+            deadlines.wait_until_reading(process.pid)
             self.assertEqual(read_available(process.stdout.fileno()), b"")
             process.stdin.write(b"1\n")
             process.stdin.flush()
-            wait_until_reading(process.pid)
+            deadlines.wait_until_reading(process.pid)
             self.assertEqual(read_available(process.stdout.fileno()), b"")
             process.stdin.write(b"\n")
             process.stdin.close()
@@ -469,7 +429,7 @@ class Timing(unittest.TestCase):
         process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
-            wait_until_reading(process.pid)
+            deadlines.wait_until_reading(process.pid)
             process.send_signal(signal.SIGINT)
             out, err = deadlines.communicate(process, "the end of the run after SIGINT")
         finally:

@@ -18,13 +18,14 @@ wine, very rarely, gives that. Such a run is made once more, and counted.
 import concurrent.futures
 import os
 import random
-import re
 import shlex
 import subprocess
 import sys
 import time
 
-REPORT_HEAD = re.compile(rb"^Exception (\w+) in module [^\r\n]+ at [0-9A-F]{8}\.\r\n")
+import program
+
+REPORT = program.report_pattern()
 
 # Inputs chosen for the paths they take: every result field shape, every
 # overflow place, the token rules, end of input and the byte 26.
@@ -92,7 +93,16 @@ def random_token(rng):
 
 def run(command, stdin):
     result = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-    return result.returncode, result.stdout, REPORT_HEAD.sub(rb"Exception \1 in module M at P.\r\n", result.stderr)
+    return result.returncode, result.stdout, without_module_and_position(result.stderr)
+
+
+def without_module_and_position(stderr):
+    """A report with its module name and position, which differ from build to
+    build, masked; other bytes as they are."""
+    match = REPORT.match(stderr)
+    if match is None:
+        return stderr
+    return b"Exception %s in module M at P.\r\n%s.\r\n\r\n" % (match.group(1), match.group(3))
 
 
 def never_started(result):

@@ -3,19 +3,21 @@ stops short of what a test waits for fails that test, with what it was
 waiting for, instead of holding the whole run until CTest's time limit."""
 
 import os
-import platform
 import re
 import select
 import subprocess
 import time
+
+import program
 
 # A run of the program takes milliseconds; under an emulator (qemu, wine) it
 # takes a few seconds at most.
 SECONDS = 30.0 if os.environ.get("SPHERE_RUNNER") else 10.0
 
 # The number of the read system call of this machine, as /proc/PID/syscall
-# shows it; under an emulator the emulator's own read is the one seen.
-READ_CALL = {"x86_64": "0", "aarch64": "63", "riscv64": "63", "i686": "3"}.get(platform.machine())
+# shows it: that of the interpreter running the tests. Under an emulator the
+# emulator's own read is the one seen.
+READ_CALL = str(program.read_syscall("/proc/self/exe"))
 
 
 class Missed(AssertionError):
@@ -94,6 +96,16 @@ def waiting_for_terminal(pid):
             return f.read().split()[:2] == [READ_CALL, "0x0"]
     except OSError:
         return False
+
+
+def wait_until_reading(pid, what="the program's wait for input"):
+    """Waits until the process is blocked in a read of descriptor 0."""
+    deadline = time.monotonic() + SECONDS
+    while time.monotonic() < deadline:
+        if waiting_for_terminal(pid):
+            return
+        time.sleep(0.01)
+    raise Missed(what)
 
 
 def next_wait(process, reads_before, what):

@@ -22,7 +22,6 @@ import decimal
 import fractions
 import math
 import os
-import platform
 import pty
 import re
 import shlex
@@ -35,6 +34,7 @@ import time
 import unittest
 
 import deadlines
+import program
 
 if len(sys.argv) < 4:
     sys.exit("usage: doc_examples.py PROGRAM README PAGE")
@@ -196,7 +196,7 @@ def run(stdin):
     return result.returncode, result.stdout, result.stderr
 
 
-REPORT = re.compile(rb"Exception (\w+) in module [^\r\n]* at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
+REPORT = program.report_pattern()
 
 
 def failure(stdin):
@@ -205,17 +205,16 @@ def failure(stdin):
     status, out, err = run(stdin)
     if status == 0 and err == b"":
         return None
-    match = REPORT.match(err)
-    if status != 1 or match is None:
+    found = program.parse_report(REPORT, err)
+    if status != 1 or found is None:
         raise AssertionError(f"input {stdin!r}: exit status {status}, standard error {err!r}")
-    return tuple(group.decode() for group in match.groups())
+    return found
 
 
 def shows_output(line):
     return "zadejte r:" in line or re.search(r"Exception E\w+ in module", line)
 
 
-@unittest.skipUnless(deadlines.READ_CALL, f"no read system call number known for {platform.machine()}")
 class Examples(unittest.TestCase):
     def assertSessions(self, found):
         self.assertTrue(found, "no console example found")
@@ -276,7 +275,7 @@ class ManualPageRules(unittest.TestCase):
                             r" the extended range \(about (\d\.\d+)×10\^(\d+)\) is an overflow")
         limit, _, digits, power = found.groups()
         limit = int(limit)
-        infinite = b"zadejte r:polomer:   +Inf\r\nobjem je:   +Inf\r\npovrch je   +Inf\r\n"
+        infinite = program.lines(b"   +Inf", b"   +Inf", b"   +Inf")
         for text in (f"1e{limit}", f"0.1e{limit + 1}", f"5e{limit}"):
             with self.subTest(text=text):
                 self.assertEqual(run(text.encode() + b"\n")[:2], (0, infinite))

@@ -26,17 +26,16 @@ import termios
 import unittest
 
 import deadlines
+import program
+from program import PROMPT, RADIUS_ONE, RADIUS_ZERO
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RELEASE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else None
 MODULE = os.path.basename(PROGRAM or "sphere_faulty").encode()
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 
-PROMPT = b"zadejte r:"
 LINES = [b"polomer:   1.00\r\n", b"objem je:   4.19\r\n", b"povrch je  12.57\r\n"]
-RADIUS_ONE = PROMPT + b"".join(LINES)
-REPORT = re.compile(rb"Exception (\w+) in module (?:" + re.escape(MODULE) + rb"|sphere)"
-                    + rb" at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
+REPORT = program.report_pattern(re.escape(MODULE) + rb"|sphere")
 EIO, ENOENT, EINTR, EAGAIN, EPIPE, ENOSPC = 5, 2, 4, 11, 32, 28
 
 
@@ -68,9 +67,7 @@ def run(faults, stdin=b"1\n\n", console=False):
 
 def report(stderr):
     """(class, position, message) of a whole report, or None."""
-    match = REPORT.match(stderr)
-    return None if match is None else (match.group(1).decode(), match.group(2).decode(),
-                                       match.group(3).decode())
+    return program.parse_report(REPORT, stderr)
 
 
 class Case(unittest.TestCase):
@@ -132,11 +129,10 @@ class ReadRequests(Case):
                              self.STDIN), run([], self.STDIN))
 
     def test_broken_pipe_is_end_of_input(self):
-        zero = PROMPT + b"polomer:   0.00\r\nobjem je:   0.00\r\npovrch je   0.00\r\n"
-        self.assertEqual(self.failing(1, EPIPE), (0, zero, b""))
+        self.assertEqual(self.failing(1, EPIPE), (0, RADIUS_ZERO, b""))
         # Within the token: the digits read so far are the number.
         self.assertEqual(run([f"read@2={EPIPE}", self.ONE_BYTE], b"10\n\n")[:2],
-                         (0, PROMPT + b"polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n"))
+                         (0, RADIUS_ONE))
 
 
 class WriteRequests(Case):

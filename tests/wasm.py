@@ -13,21 +13,21 @@ emsymbolizer.py resolves a position with.
 
 import os
 import pty
-import re
-import select
 import shlex
 import subprocess
 import sys
-import time
 import unittest
 
+import deadlines
 import failing_lines
+import program
+from program import PROMPT, RADIUS_ONE
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 DEBUG_MODULE = os.path.abspath(sys.argv.pop(1))
 COMMAND = shlex.split(os.environ.get("SPHERE_RUNNER", "node")) + [PROGRAM]
 SYMBOLIZER = "/usr/share/emscripten/emsymbolizer.py"
-POSITION = re.compile(rb"^Exception \w+ in module sphere at ([0-9A-F]{8})\.\r\n")
+REPORT = program.report_pattern(rb"sphere")
 
 
 class Console(unittest.TestCase):
@@ -46,30 +46,23 @@ class Console(unittest.TestCase):
         self.process.stderr.close()
         os.close(self.master)
 
-    def wait_for(self, text, deadline_seconds=30):
+    def wait_for(self, text):
         """Reads what the terminal shows until it holds text."""
-        deadline = time.monotonic() + deadline_seconds
-        while text not in self.shown:
-            self.assertLess(time.monotonic(), deadline, f"never shown: {text!r}; shown: {self.shown!r}")
-            if select.select([self.master], [], [], 0.1)[0]:
-                self.shown += os.read(self.master, 4096)
+        self.shown += deadlines.read_until(self.master, lambda data: text in self.shown + data,
+                                           f"{text!r} on the terminal")
 
     def read_to_the_end(self):
         """Reads what the terminal shows until the program has closed it."""
-        try:
-            while select.select([self.master], [], [], 5)[0]:
-                self.shown += os.read(self.master, 4096)
-        except OSError:  # the last descriptor on the terminal has closed
-            pass
+        self.shown += deadlines.read_to_end(self.master, "the end of the program's output")
 
     def test_dialogue_on_a_terminal(self):
-        self.wait_for(b"zadejte r:")
+        self.wait_for(PROMPT)
         os.write(self.master, b"2\n")
         # The result lines come at once, before the closing line is typed.
         self.wait_for(b"povrch je  50.27")
         self.assertIsNone(self.process.poll())
         os.write(self.master, b"\n")
-        self.assertEqual(self.process.wait(timeout=30), 0)
+        self.assertEqual(deadlines.wait(self.process, "the end of the run"), 0)
         self.read_to_the_end()
         # The terminal echoes what is typed, and adds a CR to each LF.
         self.assertEqual(self.shown.replace(b"\r", b""),
@@ -84,9 +77,8 @@ class Reads(unittest.TestCase):
         try:
             process.stdin.write(b"1\n\n")
             process.stdin.flush()
-            self.assertEqual(process.wait(timeout=30), 0)
-            self.assertEqual(process.stdout.read(),
-                             b"zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n")
+            self.assertEqual(deadlines.wait(process, "the end of the run"), 0)
+            self.assertEqual(process.stdout.read(), RADIUS_ONE)
         finally:
             if process.poll() is None:
                 process.kill()
@@ -103,10 +95,10 @@ class Positions(unittest.TestCase):
         for stdin, place in failing_lines.cases():
             with self.subTest(stdin=stdin):
                 report = subprocess.run(COMMAND, input=stdin, capture_output=True, timeout=60).stderr
-                match = POSITION.match(report)
-                self.assertIsNotNone(match, report)
+                found = program.parse_report(REPORT, report)
+                self.assertIsNotNone(found, report)
                 where = subprocess.run([sys.executable, SYMBOLIZER, "--addrtype", "code", DEBUG_MODULE,
-                                        "0x" + match.group(1).decode()], capture_output=True, text=True, timeout=120)
+                                        "0x" + found[1]], capture_output=True, text=True, timeout=120)
                 self.assertIn(place, failing_lines.named_places(where.stdout), where.stdout + where.stderr)
 
 

@@ -1,0 +1,40 @@
+"""What the tests know of the program from outside: the bytes of its
+everyday dialogues, the form of its report, and the number of the read
+system call in which it waits for input."""
+
+import re
+
+PROMPT = b"zadejte r:"
+
+
+def lines(radius, volume, surface):
+    """The whole standard output of a run that shows these three fields."""
+    return (PROMPT + b"polomer:" + radius + b"\r\nobjem je:" + volume
+            + b"\r\npovrch je" + surface + b"\r\n")
+
+
+RADIUS_ONE = lines(b"   1.00", b"   4.19", b"  12.57")
+RADIUS_ZERO = lines(b"   0.00", b"   0.00", b"   0.00")
+
+
+def report_pattern(module=rb"[^\r\n]*"):
+    """A whole report on standard error, from a program whose module name
+    matches the pattern module; its groups are the class, the position and
+    the message."""
+    return re.compile(rb"Exception (\w+) in module (?:" + module + rb") at ([0-9A-F]{8})\.\r\n"
+                      rb"(.*)\.\r\n\r\n\Z", re.S)
+
+
+def parse_report(pattern, stderr):
+    """(class, position, message) of a whole report, or None."""
+    match = pattern.match(stderr)
+    return None if match is None else tuple(group.decode() for group in match.groups())
+
+
+def read_syscall(executable):
+    """The number of read() for the CPU of an ELF executable, by its header's
+    machine: x86-64, i386, AArch64, 64-bit POWER, IBM Z, RISC-V."""
+    with open(executable, "rb") as f:
+        header = f.read(20)
+    machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
+    return {62: 0, 3: 3, 183: 63, 21: 3, 22: 3, 243: 63}[machine]
