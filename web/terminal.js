@@ -199,8 +199,17 @@
     });
   }
 
-  // A new program instance on a cleared terminal.
+  // A new program instance on a cleared terminal, once what the last run
+  // wrote is on the screen: the terminal draws its writes later, and a reset
+  // before then would leave the rest of them to be drawn on the new screen.
+  let starting = null;
   function start() {
+    if (starting === null)
+      starting = drawn().then(startNow).finally(() => { starting = null; });
+    return starting;
+  }
+
+  function startNow() {
     terminal.reset();
     terminal.options.cursorBlink = true;
     again.hidden = true;
