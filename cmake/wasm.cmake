@@ -28,13 +28,15 @@ set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS
 # licences and notices of all it holds, its icons and its service worker,
 # which names the files it keeps for offline use and the version they are.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)  # draws the icons
-# The page's sphere.js is the build's minified by terser (Debian's terser):
-# emscripten leaves the loader's comments and blanks in when it keeps the
-# debug information, and they are four fifths of it.
+# The page's scripts are minified by terser (Debian's terser): emscripten
+# leaves sphere.js's comments and blanks in when it keeps the debug
+# information, and they are four fifths of it.
 find_program(TERSER terser REQUIRED)
+set(minify ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${TERSER})
 set(page ${CMAKE_BINARY_DIR}/page)
-set(page_sources index.html console.js page.js manifest.webmanifest)
+set(page_sources index.html manifest.webmanifest)
 list(TRANSFORM page_sources PREPEND ${PROJECT_SOURCE_DIR}/web/ OUTPUT_VARIABLE page_source_paths)
+set(page_scripts ${PROJECT_SOURCE_DIR}/web/console.js ${PROJECT_SOURCE_DIR}/web/page.js $<TARGET_FILE:sphere>)
 # tools/wasm-libs names the libraries' source packages beside lib/.
 get_filename_component(library_sources ${MPFR_LIBRARY} DIRECTORY)
 set(library_sources ${library_sources}/../SOURCE)
@@ -47,8 +49,9 @@ add_custom_command(OUTPUT ${page}/icon-192.png ${page}/icon-512.png
 add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${page}
   COMMAND ${CMAKE_COMMAND} -E copy ${page_source_paths} $<TARGET_FILE_DIR:sphere>/sphere.wasm ${page}/
-  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-          ${TERSER} $<TARGET_FILE:sphere> --compress --mangle -o ${page}/sphere.js
+  COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/console.js --compress --mangle -o ${page}/console.js
+  COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/page.js --compress --mangle -o ${page}/page.js
+  COMMAND ${minify} $<TARGET_FILE:sphere> --compress --mangle -o ${page}/sphere.js
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${page}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/common-licenses/LGPL-3 ${page}/LGPL-3.txt
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/common-licenses/GPL-3 ${page}/GPL-3.txt
@@ -56,7 +59,7 @@ add_custom_target(page ALL
           -P ${PROJECT_SOURCE_DIR}/cmake/page_notices.cmake
   COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DWORKER=${PROJECT_SOURCE_DIR}/web/offline.js
           -P ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake
-  DEPENDS sphere ${page_source_paths} ${page}/icon-192.png ${page}/icon-512.png ${PROJECT_SOURCE_DIR}/web/offline.js
+  DEPENDS sphere ${page_source_paths} ${page_scripts} ${page}/icon-192.png ${page}/icon-512.png ${PROJECT_SOURCE_DIR}/web/offline.js
           ${PROJECT_SOURCE_DIR}/cmake/page_notices.cmake ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake
   COMMENT "The page in ${page}")
 

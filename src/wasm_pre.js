@@ -6,10 +6,13 @@
 // read here from the file beside sphere.js.
 if (!Module['instantiateWasm'] && typeof process == 'object' && typeof require == 'function') {
   Module['instantiateWasm'] = function (imports, receive) {
-    var bytes = require('fs').readFileSync(require('path').join(__dirname, 'sphere.wasm'));
-    var compiled = new WebAssembly.Module(bytes);
-    Module['wasmBytes'] = new Uint8Array(bytes);
-    receive(new WebAssembly.Instance(compiled, imports), compiled);
+    var bytes = new Uint8Array(require('fs').readFileSync(require('path').join(__dirname, 'sphere.wasm')));
+    Module['wasmBytes'] = bytes;
+    // Asynchronous, as the hook's callers of every version expect when it
+    // gives back no exports.
+    WebAssembly.instantiate(bytes, imports).then(function (result) {
+      receive(result.instance, result.module);
+    });
     return {};
   };
 }
