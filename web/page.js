@@ -192,11 +192,7 @@ document.addEventListener('DOMContentLoaded', () => {
     start();
     line.focus();
   });
-  // The first run once the factory (sphere.js, loaded alongside) is there.
-  if (typeof createSphere === 'function')
-    start();
-  else
-    document.getElementById('factory').addEventListener('load', start);
+  start();
 
   // The service worker keeps the page for later visits; it is registered once
   // the page has loaded, so that it takes nothing from the first visit.
