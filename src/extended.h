@@ -1,7 +1,8 @@
 #pragma once
 
-// The extended-precision value type that the conversions and the measures are
-// written against, and the helpers that follow from its bits.
+// The extended-precision arithmetic that the conversions and the measures are
+// written against: the value type, its operations with their overflow test,
+// and the helpers that follow from its bits.
 
 #include <cstdint>
 
@@ -48,8 +49,16 @@ SPHERE_AT_CALLER Extended CheckedResult(Extended result, Extended a, Extended b)
     return result;
 }
 
-SPHERE_AT_CALLER Extended Multiply(Extended a, Extended b) { return CheckedResult(backend::RoundedProduct(a, b), a, b); }
-SPHERE_AT_CALLER Extended Divide(Extended a, Extended b) { return CheckedResult(backend::RoundedQuotient(a, b), a, b); }
+SPHERE_AT_CALLER Extended Multiply(Extended a, Extended b)
+{
+    return CheckedResult(backend::RoundedProduct(a, b), a, b);
+}
+
+SPHERE_AT_CALLER Extended Divide(Extended a, Extended b)
+{
+    return CheckedResult(backend::RoundedQuotient(a, b), a, b);
+}
+
 SPHERE_AT_CALLER Extended Add(Extended a, Extended b) { return CheckedResult(backend::RoundedSum(a, b), a, b); }
 
 // Rounds to the nearest double, ties to even. A finite value at or beyond
