@@ -1,6 +1,7 @@
 #include "failure.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "console.h"
@@ -53,8 +54,8 @@ constexpr const char* kOverflowClass = "EOverflow";
 constexpr const char* kInOutErrorClass = "EInOutError";
 constexpr const char* kOverflowMessage = "Floating point overflow";
 constexpr const char* kUnnamedErrorMessage = "I/O error ";  // then the number
-constexpr size_t kLongestDecimalInt = 11;                   // "-2147483648"
-constexpr size_t kPositionDigits = 8;
+constexpr size_t kLongestDecimalInt = std::numeric_limits<int>::digits10 + 2;  // a sign, every digit
+constexpr size_t kPositionDigits = 2 * sizeof(uint32_t);                        // PutHex: every hex digit
 
 const char* ClassName(FailureKind kind)
 {
