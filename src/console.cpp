@@ -12,8 +12,6 @@ constexpr unsigned char kEndOfFileByte = 26;  // Ctrl+Z ends the input wherever 
 constexpr int kErrorNoInput = 104;
 constexpr int kErrorNoOutput = 105;
 
-int errorCode;
-
 struct InputStream {
     bool attached;
     bool ended;  // no more bytes will come: a 26 follows, in effect
@@ -32,7 +30,7 @@ struct OutputStream {
 bool AttachInput()
 {
     if (!StandardInputAvailable()) {
-        errorCode = kErrorNoInput;
+        pendingErrorCode = kErrorNoInput;
         return false;
     }
     input.attached = true;
@@ -43,7 +41,7 @@ bool AttachOutput()
 {
     const OutputKind kind = StandardOutputKind();
     if (kind == OutputKind::Unusable) {
-        errorCode = kErrorNoOutput;
+        pendingErrorCode = kErrorNoOutput;
         return false;
     }
     output.attached = true;
@@ -60,13 +58,15 @@ bool WriteBuffer()
     output.fill = 0;
     int error = 0;
     if (!WriteStandardStream(StandardStream::Output, output.buffer, fill, &error)) {
-        errorCode = error;
+        pendingErrorCode = error;
         return false;
     }
     return true;
 }
 
 }  // namespace
+
+int pendingErrorCode;
 
 int PeekByte()
 {
@@ -78,7 +78,7 @@ int PeekByte()
         int error = 0;
         const long count = ReadStandardInput(input.buffer, kBufferSize, &error);
         if (count < 0) {
-            errorCode = error;  // the next request asks again
+            pendingErrorCode = error;  // the next request asks again
             return kEndOfInput;
         }
         if (count == 0) {
@@ -127,20 +127,9 @@ void WriteOutPending()
         WriteBuffer();
 }
 
-void SetErrorCode(int code) { errorCode = code; }
-
-bool ErrorPending() { return errorCode != 0; }
-
-int TakeErrorCode()
-{
-    const int code = errorCode;
-    errorCode = 0;
-    return code;
-}
-
 void ResetConsole()
 {
-    errorCode = 0;
+    pendingErrorCode = 0;
     input = InputStream{};
     output = OutputStream{};
 }

@@ -31,17 +31,24 @@ void PushToCharacterDevice();
 // written, at the end of the run and before a failure report.
 void WriteOutPending();
 
-// The pending error code: set by a failing operation or by the dialogue
-// (for a number it cannot read), taken (read and cleared) by the check.
-void SetErrorCode(int code);
-bool ErrorPending();
-int TakeErrorCode();
+// The pending error code (0: none): set by a failing operation or by the
+// dialogue (for a number it cannot read), taken (read and cleared) by the
+// check. Its test and its taking are inline, so that the check compiles to
+// a few instructions in the statement's own code.
+extern int pendingErrorCode;
+inline void SetErrorCode(int code) { pendingErrorCode = code; }
+inline int TakeErrorCode()
+{
+    const int code = pendingErrorCode;
+    pendingErrorCode = 0;
+    return code;
+}
 
 // Ends every console statement: a pending error code becomes the failure,
 // positioned at this check in the statement's code.
 __attribute__((always_inline)) inline void CheckConsoleError()
 {
-    if (ErrorPending())
+    if (pendingErrorCode != 0)
         RaiseInOutError(TakeErrorCode());
 }
 
