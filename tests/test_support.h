@@ -49,8 +49,7 @@ inline ExtendedBits NearestExtended(const char* text)
     mpfr_strtofr(x, text, nullptr, 10, MPFR_RNDN);
     const long field = mpfr_get_exp(x) - 1 + kExtendedBias;  // x = 0.1b... * 2^e
     mpfr_set_exp(x, 64);
-    static_assert(sizeof(unsigned long) == 8, "the mantissa is read as one unsigned long");
-    const uint64_t mantissa = mpfr_get_ui(x, MPFR_RNDN);
+    const uint64_t mantissa = mpfr_get_uj(x, MPFR_RNDN);
     mpfr_clear(x);
     return {mantissa, static_cast<uint16_t>(field)};
 }

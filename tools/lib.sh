@@ -62,6 +62,12 @@ start_wine() {
   wineserver=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
   # No menu entries or file associations for the host's desktop.
   export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+  # A runtime directory, as a desktop session gives one: without it wine 10
+  # writes a complaint of its own on the program's standard error.
+  if [ ! -d "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$scratch/runtime
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  fi
   on_exit '"$wineserver" -k 2>/dev/null'
   "$wine64" wineboot --init </dev/null >/dev/null 2>&1
   "$wineserver" -w
