@@ -119,6 +119,11 @@ bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size
             *error = -written;
             return false;
         }
+        if (written == 0) {  // no progress: retrying could wait for ever
+            constexpr int kHostInputOutputError = 5;  // EIO, as for an error that node gives no number
+            *error = kHostInputOutputError;
+            return false;
+        }
         bytes += written;
         size -= static_cast<size_t>(written);
     }
