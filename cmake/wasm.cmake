@@ -62,18 +62,3 @@ add_custom_target(page ALL
   DEPENDS sphere ${page_source_paths} ${page_scripts} ${page}/icon-192.png ${page}/icon-512.png ${PROJECT_SOURCE_DIR}/web/offline.js
           ${PROJECT_SOURCE_DIR}/cmake/page_notices.cmake ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake
   COMMENT "The page in ${page}")
-
-# The browser test's tools, puppeteer-core and axe-core, with the versions
-# locked in web/package-lock.json, in the build tree: the page itself holds
-# nothing from npm.
-if(BUILD_TESTING)
-  set(npm_tree ${CMAKE_BINARY_DIR}/npm)
-  add_custom_command(OUTPUT ${npm_tree}/node_modules/.package-lock.json
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_tree}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
-            ${npm_tree}/
-    COMMAND npm ci --prefix ${npm_tree} --no-audit --no-fund
-    DEPENDS ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
-    COMMENT "npm ci: the browser test's driver and axe-core")
-  add_custom_target(browser_test_tools ALL DEPENDS ${npm_tree}/node_modules/.package-lock.json)
-endif()
