@@ -14,6 +14,7 @@
 #include <string>
 
 #include "decimal.h"
+#include "host_value.h"
 #include "memory_console.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct Case {
 {
     const ExtendedBits bits = ToBits(c.value);
     std::fprintf(stderr, "property failed: %s\nvalue %04X:%016llX (%.21Lg) width %d decimals %d\ntext \"%s\"\n", what,
-                 bits.signExponent, static_cast<unsigned long long>(bits.mantissa), c.value.value, c.width,
+                 bits.signExponent, static_cast<unsigned long long>(bits.mantissa), HostValue(c.value), c.width,
                  c.decimals, text.c_str());
     std::abort();
 }
@@ -47,7 +48,7 @@ int DecimalExponent(long double magnitude) { return magnitude < 1 ? 0 : static_c
 
 void CheckClose(const Case& c, const std::string& text, long double readBack, long double tolerance)
 {
-    const long double magnitude = std::fabs(c.value.value);
+    const long double magnitude = std::fabs(HostValue(c.value));
     if (!(std::fabs(readBack - magnitude) <= tolerance + magnitude * 0x1p-60L))
         Fail("reads back close to the value", c, text);
 }
@@ -66,7 +67,7 @@ void CheckFixed(const Case& c, const std::string& text, const std::string& body)
     if (body.size() - point - 1 != static_cast<size_t>(decimals) || !AllDigits(body, point + 1, body.size()))
         Fail("fixed form: exactly the decimals asked for", c, text);
 
-    const long double magnitude = std::fabs(c.value.value);
+    const long double magnitude = std::fabs(HostValue(c.value));
     const long double readBack = std::strtold(body.c_str() + digitsStart, nullptr);
     const long double tolerance = 0.5L * std::pow(10.0L, -decimals) + std::pow(10.0L, DecimalExponent(magnitude) - 17);
     CheckClose(c, text, readBack, tolerance);
@@ -92,7 +93,7 @@ void CheckExponentForm(const Case& c, const std::string& text, const std::string
     // of a value near the top of the range may lie beyond it.
     const long double digits = std::strtold(body.substr(1, letter - 1).c_str(), nullptr);
     const int exponent = std::atoi(body.c_str() + letter + 1);
-    const long double scaled = std::fabs(c.value.value) / std::pow(10.0L, exponent);
+    const long double scaled = std::fabs(HostValue(c.value)) / std::pow(10.0L, exponent);
     const long double tolerance = 0.5L * std::pow(10.0L, 1 - shown) + 1e-17L + scaled * 0x1p-60L;
     if (!(std::fabs(digits - scaled) <= tolerance))
         Fail("reads back close to the value", c, text);
@@ -108,7 +109,7 @@ void Check(const Case& c)
     if (c.width > 0 && text.size() < static_cast<size_t>(c.width))
         Fail("at least the width", c, text);
 
-    const long double v = c.value.value;
+    const long double v = HostValue(c.value);
     // The exponent form of a positive value starts with a blank of its own.
     const bool exponentForm = std::isfinite(v) && std::fabs(v) >= 0x1p120L;
     size_t blanks = exponentForm ? text.size() - ExponentFormLength(c.width) : text.find_first_not_of(' ');

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "decimal.h"
+#include "host_value.h"
 #include "memory_console.h"
 #include "powers.h"
 
@@ -165,7 +166,7 @@ void CompareWithStrtold(const std::string& token, const Outcome& outcome)
         return;
     }
     if (d.zero || d.power <= -kPowerLimit) {
-        Require(!outcome.overflowed && outcome.value.value == 0 && IsNegative(outcome.value) == negative,
+        Require(!outcome.overflowed && HostValue(outcome.value) == 0 && IsNegative(outcome.value) == negative,
                 "a zero keeps the token's sign", token);
         return;
     }
@@ -177,7 +178,7 @@ void CompareWithStrtold(const std::string& token, const Outcome& outcome)
         Require(magnitude >= nearLimit, "overflow only beyond the extended range", token);
         return;
     }
-    const long double value = outcome.value.value;
+    const long double value = HostValue(outcome.value);
     if (std::isinf(reference)) {
         Require(std::fabs(value) >= nearLimit, "strtold's overflow is near the limit here too", token);
         return;

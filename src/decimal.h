@@ -13,9 +13,13 @@
 // each step rounded on its own. n >= 5120 gives +infinity, n <= -5120 gives +0.
 Extended ScaleByPowerOfTen(Extended value, int64_t n);
 
-// Converts a whole token: [+-] digits [. digits] [(E|e) [+-] digits], with at
-// least one character after the sign. Returns false for text outside that
-// syntax. A scaling step beyond the extended range raises the overflow failure.
+// Converts a whole token:
+//     [+-] digit* [. digit*] [(E|e) [+-] digit+]
+// with at least one character after the sign. Either run of digits around the
+// point may be empty, and empty runs are zero: ".", "-.", "e5" and ".e5" all
+// read as zero; the exponent needs a digit. Returns false for text outside
+// that syntax. A scaling step beyond the extended range raises the overflow
+// failure.
 bool ParseDecimal(std::string_view token, Extended& value);
 
 // FormatReal writes a finite value as 18 main digits, with a leading "1"
@@ -54,9 +58,36 @@ constexpr size_t FieldCapacity(int width, int decimals)
 
 // floor(e * log10(2)) for 0 <= e <= 680, by the binary fraction 19728 / 2^16
 // of log10(2), which lies just below it. From there to 16383, the top of the
-// extended range, it may come out one lower, never higher.
+// extended range, it may come out one lower, never higher. Both ranges are
+// proven below, at compile time.
 constexpr int FloorLog10OfPow2(int e) { return e * 19728 / 65536; }
 inline constexpr int kFloorLog10OfPow2Exact = 680;
+inline constexpr int kFloorLog10OfPow2Top = 16383;
+
+namespace floor_log10_proof {
+
+// log10(2) lies between kLow / 2^48 and (kLow + 1) / 2^48. Where both bounds
+// give the same floor of e times them, that is floor(e * log10(2)).
+inline constexpr uint64_t kLow = 84732411018727;  // floor(log10(2) * 2^48)
+
+constexpr int Exact(int e) { return static_cast<int>(static_cast<uint64_t>(e) * kLow >> 48); }
+constexpr bool Bracketed(int e) { return Exact(e) == static_cast<int>(static_cast<uint64_t>(e) * (kLow + 1) >> 48); }
+
+constexpr bool Holds()
+{
+    for (int e = 0; e <= kFloorLog10OfPow2Top; ++e) {
+        if (!Bracketed(e))
+            return false;
+        const int low = Exact(e) - FloorLog10OfPow2(e);
+        if (low != 0 && (e <= kFloorLog10OfPow2Exact || low != 1))
+            return false;
+    }
+    return FloorLog10OfPow2(kFloorLog10OfPow2Exact + 1) != Exact(kFloorLog10OfPow2Exact + 1);
+}
+
+static_assert(Holds(), "FloorLog10OfPow2: exact up to kFloorLog10OfPow2Exact, at most one low up to the top");
+
+}  // namespace floor_log10_proof
 
 // Writes the number field of value, at least width characters with decimals
 // digits after the point, into out (FieldCapacity bytes). Returns the length.

@@ -1,34 +1,88 @@
 #pragma once
 
-// The extended-precision value type that the conversions and the measures are
-// written against, and the helpers that follow from its bits.
+// The extended-precision arithmetic that the conversions and the measures are
+// written against: the value type, its operations with their overflow test,
+// and the helpers that follow from its bits.
 
 #include <cstdint>
 
 #include "extended_bits.h"
 
-// The build chooses the implementation: the x87 unit where the compiler
-// targets x86, MPFR elsewhere or when SPHERE_PORTABLE_EXTENDED asks for it.
+// The build chooses the implementation of the rounded operations: the x87
+// unit where the compiler targets x86, MPFR elsewhere or when
+// SPHERE_PORTABLE_EXTENDED asks for it. Each gives the same names in its own
+// namespace: the value type Extended, SetUpExtendedArithmetic, the bit
+// conversions FromPattern and PatternOf, and the rounded operations
+// RoundedProduct, RoundedQuotient, RoundedSum, Widened, RoundedToDouble and
+// Below. Everything else is written here once, on top of them, for both;
+// every name is used below, outside any template, so that an implementation
+// lacking one fails to compile.
 #if SPHERE_PORTABLE_EXTENDED
 #include "extended_mpfr.h"
-using portable::Add;
-using portable::Divide;
-using portable::Extended;
-using portable::FromBits;
-using portable::IsInfinite;
-using portable::IsNaN;
-using portable::Less;
-using portable::Multiply;
-using portable::Negate;
-using portable::SetUpExtendedArithmetic;
-using portable::StoreDouble;
-using portable::ToBits;
-using portable::Widen;
+namespace backend = portable;
 #else
 #include "extended_x87.h"
+namespace backend = x87;
 #endif
 
-inline bool IsNegative(Extended x) { return (ToBits(x).signExponent & kExtendedSignBit) != 0; }
+#include "failure.h"
+
+using Extended = backend::Extended;
+
+inline void SetUpExtendedArithmetic() { backend::SetUpExtendedArithmetic(); }
+inline Extended FromBits(ExtendedBits bits) { return backend::FromPattern(bits); }
+inline ExtendedBits ToBits(Extended x) { return backend::PatternOf(x); }
+
+inline bool IsNegative(Extended x) { return IsNegative(ToBits(x)); }
+inline bool IsInfinite(Extended x) { return IsInfinite(ToBits(x)); }
+inline bool IsNaN(Extended x) { return IsNaN(ToBits(x)); }
+
+// The operations that can overflow are inlined wherever they are used, so
+// that an overflow is positioned at the operation's caller.
+#define SPHERE_AT_CALLER inline __attribute__((always_inline))
+
+// A finite operation whose result is infinite has overflowed.
+SPHERE_AT_CALLER Extended CheckedResult(Extended result, Extended a, Extended b)
+{
+    if (__builtin_expect(IsInfinite(result), 0) && !IsInfinite(a) && !IsInfinite(b))
+        RaiseOverflow();
+    return result;
+}
+
+SPHERE_AT_CALLER Extended Multiply(Extended a, Extended b)
+{
+    return CheckedResult(backend::RoundedProduct(a, b), a, b);
+}
+
+SPHERE_AT_CALLER Extended Divide(Extended a, Extended b)
+{
+    return CheckedResult(backend::RoundedQuotient(a, b), a, b);
+}
+
+SPHERE_AT_CALLER Extended Add(Extended a, Extended b) { return CheckedResult(backend::RoundedSum(a, b), a, b); }
+
+// Rounds to the nearest double, ties to even. A finite value at or beyond
+// 2^1024 - 2^970 rounds to infinity: that is the overflow.
+SPHERE_AT_CALLER double StoreDouble(Extended x)
+{
+    const double stored = backend::RoundedToDouble(x);
+    if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x))
+        RaiseOverflow();
+    return stored;
+}
+
+#undef SPHERE_AT_CALLER
+
+inline Extended Widen(double d) { return backend::Widened(d); }
+inline bool Less(Extended a, Extended b) { return backend::Below(a, b); }
+
+// The sign bit changes and nothing else, as on the x87 unit.
+inline Extended Negate(Extended x)
+{
+    ExtendedBits bits = ToBits(x);
+    bits.signExponent ^= kExtendedSignBit;
+    return FromBits(bits);
+}
 
 inline Extended Magnitude(Extended x)
 {

@@ -64,15 +64,12 @@ Registers& Scratch()
     return registers;
 }
 
-bool IsNaNPattern(ExtendedBits x) { return IsNaN(Extended{x}); }
-bool IsNegativePattern(ExtendedBits x) { return (x.signExponent & kExtendedSignBit) != 0; }
-
 // An operand NaN comes out quiet; of two, the quiet one, or else the one
 // with the larger mantissa, or else the positive one.
 ExtendedBits PropagatedNaN(ExtendedBits a, ExtendedBits b)
 {
     ExtendedBits chosen = a;
-    if (IsNaNPattern(a) && IsNaNPattern(b)) {
+    if (IsNaN(a) && IsNaN(b)) {
         const bool aQuiet = (a.mantissa & kQuietBit) != 0;
         const bool bQuiet = (b.mantissa & kQuietBit) != 0;
         if (aQuiet != bQuiet)
@@ -80,8 +77,8 @@ ExtendedBits PropagatedNaN(ExtendedBits a, ExtendedBits b)
         else if (a.mantissa != b.mantissa)
             chosen = b.mantissa > a.mantissa ? b : a;
         else
-            chosen = IsNegativePattern(a) ? b : a;
-    } else if (IsNaNPattern(b)) {
+            chosen = IsNegative(a) ? b : a;
+    } else if (IsNaN(b)) {
         chosen = b;
     }
     chosen.mantissa |= kQuietBit;
@@ -91,7 +88,7 @@ ExtendedBits PropagatedNaN(ExtendedBits a, ExtendedBits b)
 // The exact value of a pattern that is not NaN.
 void Load(mpfr_ptr x, ExtendedBits bits)
 {
-    const int sign = IsNegativePattern(bits) ? -1 : 1;
+    const int sign = IsNegative(bits) ? -1 : 1;
     const int field = bits.signExponent & kExtendedExponentMask;
     if (field == kExtendedExponentMask) {
         mpfr_set_inf(x, sign);
@@ -132,7 +129,7 @@ using Operation = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 
 ExtendedBits Rounded(Operation operation, ExtendedBits a, ExtendedBits b)
 {
-    if (IsNaNPattern(a) || IsNaNPattern(b))
+    if (IsNaN(a) || IsNaN(b))
         return PropagatedNaN(a, b);
     Registers& r = Scratch();
     Load(r.a, a);
@@ -144,28 +141,29 @@ ExtendedBits Rounded(Operation operation, ExtendedBits a, ExtendedBits b)
 
 }  // namespace
 
-ExtendedBits RoundedProduct(ExtendedBits a, ExtendedBits b) { return Rounded(mpfr_mul, a, b); }
-ExtendedBits RoundedQuotient(ExtendedBits a, ExtendedBits b) { return Rounded(mpfr_div, a, b); }
-ExtendedBits RoundedSum(ExtendedBits a, ExtendedBits b) { return Rounded(mpfr_add, a, b); }
+Extended RoundedProduct(Extended a, Extended b) { return {Rounded(mpfr_mul, a.bits, b.bits)}; }
+Extended RoundedQuotient(Extended a, Extended b) { return {Rounded(mpfr_div, a.bits, b.bits)}; }
+Extended RoundedSum(Extended a, Extended b) { return {Rounded(mpfr_add, a.bits, b.bits)}; }
 
-ExtendedBits Widened(double d)
+Extended Widened(double d)
 {
     if (d != d) {  // NaN: the payload moves up, the NaN becomes quiet
         uint64_t raw;
         __builtin_memcpy(&raw, &d, sizeof raw);
         const uint16_t sign = (raw >> 63) ? kExtendedSignBit : 0;
         const uint64_t fraction = raw & 0x000FFFFFFFFFFFFFu;
-        return {kIntegerBit | kQuietBit | (fraction << 11), static_cast<uint16_t>(sign | kExtendedExponentMask)};
+        return {{kIntegerBit | kQuietBit | (fraction << 11), static_cast<uint16_t>(sign | kExtendedExponentMask)}};
     }
     Registers& r = Scratch();
     mpfr_set_d(r.result, d, MPFR_RNDN);  // exact: a double has fewer bits
-    return Store(r.result);
+    return {Store(r.result)};
 }
 
-double RoundedToDouble(ExtendedBits x)
+double RoundedToDouble(Extended value)
 {
-    if (IsNaNPattern(x)) {  // the payload's top bits stay, the NaN becomes quiet
-        const uint64_t raw = (IsNegativePattern(x) ? uint64_t{1} << 63 : 0) | 0x7FF8000000000000u |
+    const ExtendedBits x = value.bits;
+    if (IsNaN(x)) {  // the payload's top bits stay, the NaN becomes quiet
+        const uint64_t raw = (IsNegative(x) ? uint64_t{1} << 63 : 0) | 0x7FF8000000000000u |
                              ((x.mantissa >> 11) & 0x000FFFFFFFFFFFFFu);
         double d;
         __builtin_memcpy(&d, &raw, sizeof d);
@@ -186,13 +184,13 @@ double RoundedToDouble(ExtendedBits x)
     return stored;
 }
 
-bool Below(ExtendedBits a, ExtendedBits b)
+bool Below(Extended a, Extended b)
 {
-    if (IsNaNPattern(a) || IsNaNPattern(b))
+    if (IsNaN(a.bits) || IsNaN(b.bits))
         return false;
     Registers& r = Scratch();
-    Load(r.a, a);
-    Load(r.b, b);
+    Load(r.a, a.bits);
+    Load(r.b, b.bits);
     return mpfr_less_p(r.a, r.b) != 0;
 }
 

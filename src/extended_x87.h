@@ -1,8 +1,9 @@
 #pragma once
 
-// Extended arithmetic on the x87 unit: GCC's and Clang's long double on x86.
-// Every operation is one x87 instruction, rounded under the control word that
-// SetUpExtendedArithmetic() loads.
+// The extended arithmetic's rounded operations on the x87 unit: GCC's and
+// Clang's long double on x86. Every operation is one x87 instruction, rounded
+// under the control word that SetUpExtendedArithmetic() loads. extended.h
+// builds the rest on them.
 
 #if !defined(__i386__) && !defined(__x86_64__)
 #error "the x87 unit is only there on x86: build with SPHERE_PORTABLE_EXTENDED"
@@ -11,7 +12,8 @@
 #include <cstring>
 
 #include "extended_bits.h"
-#include "failure.h"
+
+namespace x87 {
 
 struct Extended {
     long double value;
@@ -27,7 +29,7 @@ inline void SetUpExtendedArithmetic()
     __asm__ volatile("fninit\n\tfldcw %0" : : "m"(controlWord));
 }
 
-inline Extended FromBits(ExtendedBits bits)
+inline Extended FromPattern(ExtendedBits bits)
 {
     unsigned char raw[sizeof(long double)] = {};
     std::memcpy(raw, &bits.mantissa, 8);
@@ -37,7 +39,7 @@ inline Extended FromBits(ExtendedBits bits)
     return x;
 }
 
-inline ExtendedBits ToBits(Extended x)
+inline ExtendedBits PatternOf(Extended x)
 {
     unsigned char raw[sizeof(long double)];
     std::memcpy(raw, &x.value, sizeof raw);
@@ -47,31 +49,11 @@ inline ExtendedBits ToBits(Extended x)
     return bits;
 }
 
-inline bool IsInfinite(Extended x) { return __builtin_isinf(x.value); }
-inline bool IsNaN(Extended x) { return __builtin_isnan(x.value); }
+inline Extended RoundedProduct(Extended a, Extended b) { return Extended{a.value * b.value}; }
+inline Extended RoundedQuotient(Extended a, Extended b) { return Extended{a.value / b.value}; }
+inline Extended RoundedSum(Extended a, Extended b) { return Extended{a.value + b.value}; }
+inline Extended Widened(double d) { return Extended{d}; }
+inline double RoundedToDouble(Extended x) { return static_cast<double>(x.value); }
+inline bool Below(Extended a, Extended b) { return a.value < b.value; }
 
-// A finite operation whose result is infinite has overflowed.
-inline Extended CheckOverflow(long double result, Extended a, Extended b)
-{
-    if (__builtin_expect(__builtin_isinf(result), 0) && !IsInfinite(a) && !IsInfinite(b))
-        RaiseOverflow();
-    return Extended{result};
-}
-
-inline Extended Multiply(Extended a, Extended b) { return CheckOverflow(a.value * b.value, a, b); }
-inline Extended Divide(Extended a, Extended b) { return CheckOverflow(a.value / b.value, a, b); }
-inline Extended Add(Extended a, Extended b) { return CheckOverflow(a.value + b.value, a, b); }
-inline Extended Negate(Extended x) { return Extended{-x.value}; }
-inline bool Less(Extended a, Extended b) { return a.value < b.value; }
-
-inline Extended Widen(double d) { return Extended{d}; }
-
-// Rounds to the nearest double, ties to even. A finite value at or beyond
-// 2^1024 - 2^970 rounds to infinity: that is the overflow.
-inline double StoreDouble(Extended x)
-{
-    const double stored = static_cast<double>(x.value);
-    if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x))
-        RaiseOverflow();
-    return stored;
-}
+}  // namespace x87

@@ -1,8 +1,10 @@
 #include "failure.h"
 
 #include <cstring>
+#include <limits>
+#include <string>
 
-#include "dialogue.h"
+#include "console.h"
 #include "platform.h"
 
 namespace {
@@ -48,9 +50,16 @@ struct Text {
     }
 };
 
+constexpr const char* kOverflowClass = "EOverflow";
+constexpr const char* kInOutErrorClass = "EInOutError";
+constexpr const char* kOverflowMessage = "Floating point overflow";
+constexpr const char* kUnnamedErrorMessage = "I/O error ";  // then the number
+constexpr size_t kLongestDecimalInt = std::numeric_limits<int>::digits10 + 2;  // a sign, every digit
+constexpr size_t kPositionDigits = 2 * sizeof(uint32_t);                        // PutHex: every hex digit
+
 const char* ClassName(FailureKind kind)
 {
-    return kind == FailureKind::Overflow ? "EOverflow" : "EInOutError";
+    return kind == FailureKind::Overflow ? kOverflowClass : kInOutErrorClass;
 }
 
 struct ErrorMessage {
@@ -74,7 +83,7 @@ constexpr ErrorMessage kErrorMessages[] = {
 void PutMessage(Text& text, const Failure& failure)
 {
     if (failure.kind == FailureKind::Overflow) {
-        text.Put("Floating point overflow");
+        text.Put(kOverflowMessage);
         return;
     }
     const int named = failure.code == kErrorInvalidNumber ? kErrorInvalidNumber : NamedErrorCode(failure.code);
@@ -84,27 +93,53 @@ void PutMessage(Text& text, const Failure& failure)
             return;
         }
     }
-    text.Put("I/O error ");
+    text.Put(kUnnamedErrorMessage);
     text.PutDecimal(failure.code);
 }
+
+// The report's pieces, in the order ComposeReport puts them.
+constexpr const char* kReportStart = "Exception ";
+constexpr const char* kBeforeModule = " in module ";
+constexpr const char* kBeforePosition = " at ";
+constexpr const char* kLineEnd = "\r\n";
+
+constexpr size_t Length(const char* text) { return std::char_traits<char>::length(text); }
+constexpr size_t Longer(size_t a, size_t b) { return a > b ? a : b; }
+
+constexpr size_t LongestMessage()
+{
+    size_t longest = Longer(Length(kOverflowMessage), Length(kUnnamedErrorMessage) + kLongestDecimalInt);
+    for (const ErrorMessage& message : kErrorMessages)
+        longest = Longer(longest, Length(message.text));
+    return longest;
+}
+
+// The first line with the longest class and module name, then the longest
+// message with its closing point.
+constexpr size_t kLongestReport = Length(kReportStart) + Longer(Length(kOverflowClass), Length(kInOutErrorClass)) +
+                                  Length(kBeforeModule) + kModuleNameCapacity + Length(kBeforePosition) +
+                                  kPositionDigits + Length(".") + Length(kLineEnd) + LongestMessage() +
+                                  Length(".") + Length(kLineEnd);
+static_assert(kLongestReport <= kReportCapacity, "the longest report must fit its buffer");
 
 }  // namespace
 
 size_t ComposeReport(const Failure& failure, const char* moduleName, size_t moduleLength, char* out)
 {
     Text text{out, 0};
-    text.Put("Exception ");
+    text.Put(kReportStart);
     text.Put(ClassName(failure.kind));
-    text.Put(" in module ");
-    text.Put(moduleName, moduleLength);
-    text.Put(" at ");
+    text.Put(kBeforeModule);
+    text.Put(moduleName, moduleLength < kModuleNameCapacity ? moduleLength : kModuleNameCapacity);
+    text.Put(kBeforePosition);
     text.PutHex(failure.position);
-    text.Put(".\r\n");
+    text.Put(".");
+    text.Put(kLineEnd);
     const size_t messageStart = text.length;
     PutMessage(text, failure);
     if (text.length > messageStart && out[text.length - 1] != '.')
         text.Put(".");
-    text.Put("\r\n");
+    text.Put(kLineEnd);
     return text.length;
 }
 
@@ -126,7 +161,7 @@ void ReportFailure(Failure failure)
     if (const int code = TakeErrorCode())
         failure = {FailureKind::InOutError, code, PositionHere()};
 
-    char moduleName[kReportCapacity / 2];
+    char moduleName[kModuleNameCapacity];
     const size_t moduleLength = ExecutableName(moduleName, sizeof moduleName);
     char report[kReportCapacity];
     const size_t length = ComposeReport(failure, moduleName, moduleLength, report);

@@ -37,6 +37,9 @@ void RaiseOverflow();
 [[noreturn]] void ReportFailure(Failure failure);
 
 // The report's first two lines, "Exception ... at ....\r\n<message>.\r\n",
-// composed into out, which holds kReportCapacity bytes. Returns the length.
+// composed into out, which holds kReportCapacity bytes (failure.cpp proves at
+// compile time that the longest report fits). The module name is cut to
+// kModuleNameCapacity bytes. Returns the length.
 inline constexpr size_t kReportCapacity = 512;
+inline constexpr size_t kModuleNameCapacity = 256;
 size_t ComposeReport(const Failure& failure, const char* moduleName, size_t moduleLength, char* out);

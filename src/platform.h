@@ -26,7 +26,8 @@ OutputKind StandardOutputKind();
 // Writes the size bytes to the stream. Returns false with *error set to the
 // system's error number when the system fails a request; what went before it
 // stays written. On Linux and in WebAssembly a short write is continued until
-// every byte is written. On Windows one WriteFile request that succeeds counts
+// every byte is written; a request that writes nothing of a non-empty rest is
+// a failure with the system's input/output error (EIO). On Windows one WriteFile request that succeeds counts
 // as the whole write, whatever count it reports: for a console the count is
 // not always in bytes, so continuing after it could write bytes twice.
 bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error);

@@ -56,6 +56,10 @@ bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size
             *error = errno;
             return false;
         }
+        if (written == 0) {  // no progress: retrying could wait for ever
+            *error = EIO;
+            return false;
+        }
         bytes += written;
         size -= static_cast<size_t>(written);
     }

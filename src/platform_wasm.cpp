@@ -119,6 +119,11 @@ bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size
             *error = -written;
             return false;
         }
+        if (written == 0) {  // no progress: retrying could wait for ever
+            constexpr int kHostInputOutputError = 5;  // EIO, as for an error that node gives no number
+            *error = kHostInputOutputError;
+            return false;
+        }
         bytes += written;
         size -= static_cast<size_t>(written);
     }
@@ -141,10 +146,13 @@ int NamedErrorCode(int code)
     return code == HostNotFoundNumber() ? kErrorFileNotFound : 0;
 }
 
-// Where the running module's code section starts, in its binary: the
-// sections before it are walked by their sizes.
+// Where the running module's code section starts, in its binary, which the
+// host loaded and kept as Module.wasmBytes (src/wasm_pre.js, web/page.js):
+// the sections before it are walked by their sizes.
 EM_JS(uint32_t, HostCodeSectionStart, (), {
-    var bytes = getBinary(wasmBinaryFile);
+    var bytes = Module['wasmBytes'];
+    if (!bytes)
+        return 0;
     var offset = 8;  // past the magic number and the version
     function size() {
         var value = 0;

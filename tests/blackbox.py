@@ -627,7 +627,7 @@ class WindowsPaths(unittest.TestCase):
             os.close(master)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual([without_console_codes(data) for data in writes],
-                         [PROMPT, b"polomer:   1.00\r\n", b"objem je:   4.19\r\n", b"povrch je  12.57\r\n"])
+                         program.statements(RADIUS_ONE))
 
     def test_console_dialogue(self):
         session = ConsoleSession(command())

@@ -7,17 +7,22 @@
 // emulates it; WebKit, whose window cannot be that narrow, in a frame of
 // that size):
 //
-// - each case loads the page, types its lines, each once the program waits
-//   for one, and compares what the terminal shows, wrapped rows joined, with
-//   what a terminal shows of the native program given the same lines
-//   (tests/console_transcript.py), and the bytes the program received with
-//   the bytes of those lines; the report's position differs between the two
-//   builds and is masked;
-// - nothing sticks out sideways: the page's scroll width and the terminal's
+// - each case loads the page, types its lines in the page's text field, each
+//   once the program waits for one, and compares what the page's console
+//   shows (its output and the field) with what a terminal shows of the
+//   native program given the same lines (tests/console_transcript.py), and
+//   the bytes the program received with the bytes of those lines; the
+//   report's position differs between the two builds and is masked. One
+//   case types its lines at once, before the program need wait: they must
+//   reach it whole and in order;
+// - nothing sticks out sideways: the page's scroll width and the console's
 //   right edge stay within the device's width, at 320, 390, 768 and 1280 px,
-//   and the terminal's columns follow a rotation;
-// - axe-core finds no violation of WCAG 2.1 A and AA, and in the screen-reader
-//   mode the accessible copy of the rows holds the last line.
+//   and the console takes the new width of a rotation, its lines kept;
+// - axe-core finds no violation of WCAG 2.1 A and AA; the output is a live
+//   region (role log) that comes to hold the last line;
+// - no uncaught error and no console error on the page, in any case;
+// - in Chromium, the page loads again and runs with the network off (the
+//   DevTools protocol's offline mode), from its service worker's cache.
 //
 // The log (browser.log) gives the page's gzipped bytes, each engine's time
 // from navigation to the prompt drawn and the time of each engine's run; the
@@ -48,6 +53,7 @@ const CTRL_D = { key: 'Ctrl+D' };
 const paste = text => ({ paste: text });
 const tap = selector => ({ tap: selector });
 const AGAIN = 'run again';  // a step: once the run has ended, start another
+const AHEAD = 'ahead';  // a first step: typed as soon as the page is there
 
 // Each case: a name, the lines typed on the page (the keys of each, or AGAIN)
 // and the lines the native program is given (console_transcript.py's form:
@@ -68,7 +74,8 @@ const CASES = [
   ['ctrl-d', [[CTRL_D]], ['\x04']],
   ['paste', [[paste('3\n4\n')]], ['3\n4']],
   ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', '']],
-  ['screen-reader', [[tap('#reader'), '2', ENTER], [ENTER]], ['2', '']],
+  ['screen-reader', [[tap('#line'), '2', ENTER], [ENTER]], ['2', '']],
+  ['typed-ahead', [AHEAD, ['7', ENTER, ENTER]], ['7', '']],
 ];
 
 // The audit sees the page with a report and the button to run again, once
@@ -113,6 +120,7 @@ async function puppeteerDriver(engine, profile) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', error => errors.push(String(error)));
+  page.on('console', message => message.type() === 'error' && errors.push(`console: ${message.text()}`));
   let touch = false;
   const viewport = size => page.setViewport({ width: size.width, height: size.height,
     isMobile: Boolean(size.mobile), hasTouch: Boolean(size.mobile) });
@@ -147,6 +155,8 @@ async function puppeteerDriver(engine, profile) {
         await page.click(selector);
     },
     screenshot: file => page.screenshot({ path: file }),
+    // The network off, through the DevTools protocol (Chromium only).
+    offline: engine === 'chromium' ? on => page.setOfflineMode(on) : null,
     close: () => browser.close(),
   };
 }
@@ -248,6 +258,7 @@ async function webdriverDriver() {
     framed = !await sizeWindow(size);
     if (!framed) {
       await call('POST', `${session}/url`, { url });
+      await watchErrors();
       return;
     }
     await sizeWindow({ width: Math.max(size.width, size.height) + 40, height: Math.max(size.width, size.height) + 40 });
@@ -262,6 +273,23 @@ async function webdriverDriver() {
       document.body.appendChild(frame);
     })`);
     await call('POST', `${session}/frame`, { id: 0 });
+    await watchErrors();
+  }
+  // WebDriver hears nothing of the page's console: the page's errors and
+  // console errors are gathered in the page once it is loaded, and read
+  // before the next load.
+  const errors = [];
+  async function watchErrors() {
+    await evaluate(`(() => {
+      const seen = window.sphereTestErrors = [];
+      window.addEventListener('error', event => seen.push(String(event.message)));
+      window.addEventListener('unhandledrejection', event => seen.push(String(event.reason)));
+      const original = console.error;
+      console.error = (...args) => { seen.push('console: ' + args.join(' ')); original.apply(console, args); };
+    })()`);
+  }
+  async function gatherErrors() {
+    errors.push(...(await evaluate('window.sphereTestErrors || []').catch(() => [])));
   }
   const keyActions = keys => keys.flatMap(key => {
     if (typeof key === 'string')
@@ -274,10 +302,13 @@ async function webdriverDriver() {
   });
   return {
     version: async () => `WebKitGTK ${capabilities.browserVersion} (${capabilities.browserName})`,
-    errors: [],
+    errors,
     touch: false,
     get framed() { return framed; },
-    open,
+    async open(url, size) {
+      await gatherErrors();
+      await open(url, size);
+    },
     resize,
     evaluate,
     async keys(keys) {
@@ -291,7 +322,9 @@ async function webdriverDriver() {
     async screenshot(file) {
       fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
     },
+    offline: null,
     async close() {
+      await gatherErrors();
       await call('DELETE', session).catch(() => {});
       driver.kill();
       xvfb.kill();
@@ -312,13 +345,13 @@ const until = (condition, what) => `new Promise((resolve, reject) => {
 })`;
 const ENDED = 'document.body.dataset.exitStatus !== undefined';
 const WAITING = 'document.body.dataset.waiting !== undefined';
-const COLUMNS = "[window.sphereScreen(), Number(document.getElementById('terminal').dataset.columns)]";
+const WIDTH = "[window.sphereScreen(), document.getElementById('console').clientWidth]";
 
-// xterm's own paste handling, given the text as a paste event carries it.
+// A paste into the field, with the text as a paste event carries it.
 const pasteEvent = text => `(() => {
   const event = new Event('paste', { bubbles: true, cancelable: true });
   Object.defineProperty(event, 'clipboardData', { value: { getData: () => ${JSON.stringify(text)} } });
-  document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+  document.getElementById('line').dispatchEvent(event);
 })()`;
 
 // The page's screen once all it was given is drawn: the same twice running.
@@ -359,17 +392,24 @@ function nativeScreen(lines) {
 const typedText = lines => lines.map(line => (line.endsWith('\x04') ? line.slice(0, -1) : line + '\n')).join('');
 
 // Types the case's lines and returns what differs from the native program.
-async function runCase(driver, url, size, [name, steps, nativeLines]) {
+async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   await driver.open(url, size);
+  const ahead = allSteps[0] === AHEAD;
+  const steps = ahead ? allSteps.slice(1) : allSteps;
+  if (ahead) {
+    await driver.tap('#line');
+    await typeStep(driver, steps[0]);
+  }
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
   const drawnMark = "performance.getEntriesByName('sphere: prompt drawn')";
   await driver.evaluate(until(`${drawnMark}.length > 0`, 'the prompt drawn'));
   const promptMs = await driver.evaluate(`${drawnMark}[0].startTime`);
-  await driver.tap('#terminal');
+  if (!ahead)
+    await driver.tap('#line');
   const expected = nativeScreen(nativeLines);
   const faults = [];
   let linesGiven = 0;
-  for (const step of steps) {
+  for (const step of ahead ? [] : steps) {
     if (step === AGAIN) {
       await driver.evaluate(until(ENDED, 'the end of the run'));
       if (size.mobile)
@@ -389,42 +429,65 @@ async function runCase(driver, url, size, [name, steps, nativeLines]) {
       if (JSON.stringify(shown) !== JSON.stringify(expected))
         faults.push(`while waiting for line ${linesGiven + 1} the screen showed ${JSON.stringify(shown)}`);
     }
-    for (const key of step) {
-      if (key.paste !== undefined)
-        await driver.evaluate(pasteEvent(key.paste));
-      else if (key.tap !== undefined)
-        await driver.tap(key.tap);
-      else
-        await driver.keys([key]);
-    }
+    await typeStep(driver, step);
     linesGiven++;
   }
   await driver.evaluate(until(ENDED, 'the end of the run'));
   const lines = await settledScreen(driver);
   const status = await driver.evaluate('Number(document.body.dataset.exitStatus)');
   const received = await driver.evaluate('new TextDecoder().decode(new Uint8Array(window.sphereReceived))');
-  if (JSON.stringify(lines) !== JSON.stringify(expected))
+  // Typed ahead, the lines are echoed where the output stood when they were
+  // typed, as at a terminal: the program's output must be there in full.
+  const output = expected.filter(line => !ahead || !/^\d*$/.test(line)).map(line => line.replace(/^zadejte r:\d*/, ''));
+  const same = ahead ? output.every(line => lines.some(shown => shown.includes(line)))
+    : JSON.stringify(lines) === JSON.stringify(expected);
+  if (!same)
     faults.push(`the screen differs from the native program's:\n${expected.map(line => `  | ${line}`).join('\n')}`);
-  // In the screen-reader mode the accessible copy of the rows comes to hold
-  // the last line too.
-  const readerRows = "document.querySelector('.xterm-accessibility-tree').textContent.replace(/\\u00a0/g, ' ')";
-  if (await driver.evaluate("document.getElementById('reader').checked")) {
-    await driver.evaluate(until(`${readerRows}.includes(${JSON.stringify(lines[lines.length - 1])})`, 'the last line read'))
-      .catch(() => faults.push("the screen reader's rows lack the last line"));
-  }
+  // The output is a live region, which a screen reader reads out as it
+  // grows: it holds the last line.
+  const log = "(document.getElementById('output').getAttribute('role') === 'log' ? document.getElementById('output').textContent : '')";
+  if (name === 'screen-reader' && !(await driver.evaluate(`${log}.includes(${JSON.stringify(lines[lines.length - 1])})`)))
+    faults.push('the live region lacks the last line');
   const given = typedText(nativeLines);
   if (received !== given.slice(0, received.length) || (status === 0 && received !== given))
     faults.push(`the program received ${JSON.stringify(received)}, the native one ${JSON.stringify(given)}`);
   return { lines, status, received, faults, promptMs };
 }
 
-// The page's and the terminal's widths against the device's.
+async function typeStep(driver, step) {
+  for (const key of step) {
+    if (key.paste !== undefined)
+      await driver.evaluate(pasteEvent(key.paste));
+    else if (key.tap !== undefined)
+      await driver.tap(key.tap);
+    else
+      await driver.keys([key]);
+  }
+}
+
+// The page's and the console's widths against the device's.
 async function overflowFault(driver, width) {
   const measured = await driver.evaluate(`({ scroll: document.documentElement.scrollWidth,
-    right: document.getElementById('terminal').getBoundingClientRect().right,
+    right: document.getElementById('console').getBoundingClientRect().right,
   })`);
   return measured.scroll <= width && measured.right <= width ? null
-    : `wider than the device's ${width} px: scroll width ${measured.scroll}, terminal's right edge ${measured.right}`;
+    : `wider than the device's ${width} px: scroll width ${measured.scroll}, console's right edge ${measured.right}`;
+}
+
+// With the network off, the page loads again from its service worker's
+// cache and runs a radius.
+async function offlineFault(driver, url, size) {
+  await driver.open(url, size);
+  await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
+  await driver.offline(true);
+  try {
+    const got = await runCase(driver, url, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
+    return got.faults.length ? got.faults.join('; ') : null;
+  } catch (error) {
+    return `offline: ${error.message}`;
+  } finally {
+    await driver.offline(false);
+  }
 }
 
 // axe-core's audit for WCAG 2.1 A and AA: the violations, one line each.
@@ -475,23 +538,31 @@ async function runEngine(engine, url) {
         }
       }
       if (size.rotate) {
-        // Turned sideways, the terminal takes the new width, its lines kept.
-        const before = await driver.evaluate(COLUMNS);
+        // Turned sideways, the console takes the new width, its lines kept.
+        const before = await driver.evaluate(WIDTH);
         await driver.resize({ ...size, width: size.height, height: size.width });
         await sleep(300);
-        const after = await driver.evaluate(COLUMNS);
+        const after = await driver.evaluate(WIDTH);
         const kept = JSON.stringify(screenLines(after[0])) === JSON.stringify(screenLines(before[0]));
         const fault = after[1] > before[1] && kept ? await overflowFault(driver, size.height)
-          : `turned sideways: ${before[1]} columns became ${after[1]}, the lines ${kept ? 'kept' : 'changed'}`;
+          : `turned sideways: ${before[1]} px wide became ${after[1]}, the lines ${kept ? 'kept' : 'changed'}`;
         say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} ${size.name} turned to ${size.height}x${size.width}: ` +
-            `${before[1]} columns, then ${after[1]}`);
+            `${before[1]} px wide, then ${after[1]}`);
         if (fault) fail(fault); else passes++;
         await driver.screenshot(path.join(outDir, `${engine}-${size.name}-turned.png`));
         await driver.resize(size);
       }
     }
+    if (driver.offline) {
+      const fault = await offlineFault(driver, url, SIZES[1]);
+      say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} offline after a visit: loaded and ran a radius`);
+      if (fault) fail(fault); else passes++;
+    }
+    await driver.open('about:blank', SIZES[0]).catch(() => {});
     if (driver.errors.length > 0)
       fail(`errors on the page: ${driver.errors.join('; ')}`);
+    else
+      passes++;
   } finally {
     await driver.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -1,6 +1,8 @@
-// Both extended implementations, the x87 unit and MPFR, on the same operands:
-// every result must have the same 80 bits (the same double, for the store)
-// and the same verdict on overflow.
+// Both implementations of the extended arithmetic's rounded operations, the
+// x87 unit and MPFR, on the same operands: every result must have the same 80
+// bits (the same double, for the store). The overflow test is written once,
+// on the bits (extended.h), so the same bits give the same verdict; the
+// overflows are counted as that test finds them.
 //
 // usage: extended_differential [PAIRS_PER_OPERATION [SEED]]
 // Prints per operation the cases tried, how many of them fell into the
@@ -16,16 +18,6 @@
 
 #include "extended_mpfr.h"
 #include "extended_x87.h"
-
-namespace {
-
-bool overflowRaised = false;
-
-}  // namespace
-
-// Both implementations report an overflow through this; here it is noted
-// instead of ending the run, and the result that follows it is compared too.
-void RaiseOverflow() { overflowRaised = true; }
 
 namespace {
 
@@ -273,17 +265,16 @@ void Classify(Tally& t, ExtendedBits result, bool overflow)
 }
 
 template <typename X87, typename Portable>
-void CompareBinary(Tally& t, Pair p, X87 x87, Portable portable)
+void CompareBinary(Tally& t, Pair p, X87 x87Operation, Portable portableOperation)
 {
-    overflowRaised = false;
-    const ExtendedBits expected = ToBits(x87(FromBits(p.a), FromBits(p.b)));
-    const bool expectedOverflow = overflowRaised;
-    overflowRaised = false;
-    const ExtendedBits got = portable::ToBits(portable(portable::FromBits(p.a), portable::FromBits(p.b)));
-    const bool gotOverflow = overflowRaised;
+    const ExtendedBits expected = x87::PatternOf(x87Operation(x87::FromPattern(p.a), x87::FromPattern(p.b)));
+    const ExtendedBits got =
+        portable::PatternOf(portableOperation(portable::FromPattern(p.a), portable::FromPattern(p.b)));
+    const bool expectedOverflow = IsInfinite(expected) && !IsInfinite(p.a) && !IsInfinite(p.b);
+    const bool gotOverflow = IsInfinite(got) && !IsInfinite(p.a) && !IsInfinite(p.b);
     ++t.cases;
     Classify(t, expected, expectedOverflow);
-    if (Same(expected, got) && expectedOverflow == gotOverflow)
+    if (Same(expected, got))
         return;
     if (++t.mismatches <= 5) {
         std::printf("  %s mismatch: ", t.name);
@@ -316,12 +307,10 @@ bool ProductIsTie(Pair p)
 
 void CompareStore(Tally& t, ExtendedBits x)
 {
-    overflowRaised = false;
-    const uint64_t expected = BitsOf(StoreDouble(FromBits(x)));
-    const bool expectedOverflow = overflowRaised;
-    overflowRaised = false;
-    const uint64_t got = BitsOf(portable::StoreDouble(portable::FromBits(x)));
-    const bool gotOverflow = overflowRaised;
+    const uint64_t expected = BitsOf(x87::RoundedToDouble(x87::FromPattern(x)));
+    const uint64_t got = BitsOf(portable::RoundedToDouble(portable::FromPattern(x)));
+    const bool expectedOverflow = (expected << 1) == 0xFFE0000000000000u && !IsInfinite(x);
+    const bool gotOverflow = (got << 1) == 0xFFE0000000000000u && !IsInfinite(x);
     ++t.cases;
     if (expectedOverflow)
         ++t.overflow;
@@ -334,7 +323,7 @@ void CompareStore(Tally& t, ExtendedBits x)
     const int field = x.signExponent & kExtendedExponentMask;
     if (field >= 1 && field < kExtendedExponentMask && field >= kExtendedBias - 1022 && (x.mantissa & 0x7FF) == 0x400)
         ++t.ties;
-    if (expected == got && expectedOverflow == gotOverflow)
+    if (expected == got)
         return;
     if (++t.mismatches <= 5) {
         std::printf("  store mismatch: ");
@@ -346,8 +335,8 @@ void CompareStore(Tally& t, ExtendedBits x)
 
 void CompareWiden(Tally& t, double d)
 {
-    const ExtendedBits expected = ToBits(Widen(d));
-    const ExtendedBits got = portable::ToBits(portable::Widen(d));
+    const ExtendedBits expected = x87::PatternOf(x87::Widened(d));
+    const ExtendedBits got = portable::PatternOf(portable::Widened(d));
     ++t.cases;
     Classify(t, expected, false);
     if (Same(expected, got))
@@ -363,8 +352,8 @@ void CompareWiden(Tally& t, double d)
 
 void CompareLess(Tally& t, Pair p)
 {
-    const bool expected = Less(FromBits(p.a), FromBits(p.b));
-    const bool got = portable::Less(portable::FromBits(p.a), portable::FromBits(p.b));
+    const bool expected = x87::Below(x87::FromPattern(p.a), x87::FromPattern(p.b));
+    const bool got = portable::Below(portable::FromPattern(p.a), portable::FromPattern(p.b));
     ++t.cases;
     if (expected == got)
         return;
@@ -407,7 +396,7 @@ int main(int argc, char** argv)
     const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 0)
                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::printf("seed %" PRIu64 ", %" PRIu64 " cases per operation\n", seed, pairs);
-    SetUpExtendedArithmetic();
+    x87::SetUpExtendedArithmetic();
     portable::SetUpExtendedArithmetic();
 
     Random r{seed};
@@ -417,10 +406,10 @@ int main(int argc, char** argv)
         const Pair product = ScaledPair(r, false);
         if (ProductIsTie(product))
             ++multiply.ties;
-        CompareBinary(multiply, product, Multiply, portable::Multiply);
-        CompareBinary(divide, ScaledPair(r, true), Divide, portable::Divide);
+        CompareBinary(multiply, product, x87::RoundedProduct, portable::RoundedProduct);
+        CompareBinary(divide, ScaledPair(r, true), x87::RoundedQuotient, portable::RoundedQuotient);
         const Pair sum = SumPair(r);
-        CompareBinary(add, sum, Add, portable::Add);
+        CompareBinary(add, sum, x87::RoundedSum, portable::RoundedSum);
         // A sum whose smaller operand is exactly half of the larger's last
         // place is a tie.
         const int fa = sum.a.signExponent & kExtendedExponentMask;

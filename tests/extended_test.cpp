@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "test_support.h"
 
 namespace {
@@ -44,6 +46,34 @@ TEST(RoundToInteger, GivesTheNearestIntegerTiesToEven)
     };
     for (const RoundCase& c : cases)
         EXPECT_EQ(RoundToInteger(FromBits(c.value)), c.integer) << c.value;
+}
+
+// The overflow test that every implementation shares: an infinite result of
+// finite operands is the overflow; an infinite or NaN operand carries through
+// without a failure.
+TEST(ExtendedOperations, InfiniteAndNaNOperandsCarryThroughWithoutFailure)
+{
+    const Extended infinity = PositiveInfinity();
+    const Extended nan = FromBits({0xC000000000000000, kExtendedExponentMask});
+    const Extended two = FromBits({kTop, kOne + 1});
+    EXPECT_TRUE(IsInfinite(Multiply(infinity, two)));
+    EXPECT_TRUE(IsInfinite(Divide(infinity, two)));
+    EXPECT_TRUE(IsInfinite(Add(two, infinity)));
+    EXPECT_TRUE(std::isinf(StoreDouble(infinity)));
+    EXPECT_TRUE(IsNaN(Multiply(nan, two)));
+    EXPECT_TRUE(IsNaN(Add(infinity, Negate(infinity))));
+    EXPECT_TRUE(std::isnan(StoreDouble(nan)));
+}
+
+TEST(ExtendedOperationsDeathTest, FiniteOperandsWithAnInfiniteResultOverflow)
+{
+    const Extended largest = FromBits({kAllOnes, 0x7FFE});
+    const Extended two = FromBits({kTop, kOne + 1});
+    const Extended half = FromBits({kTop, kOne - 1});
+    EXPECT_EXIT(Multiply(largest, two), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(Divide(largest, half), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(Add(largest, largest), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(StoreDouble(largest), testing::ExitedWithCode(1), "EOverflow");
 }
 
 }  // namespace

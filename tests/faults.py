@@ -34,7 +34,6 @@ RELEASE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv
 MODULE = os.path.basename(PROGRAM or "sphere_faulty").encode()
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 
-LINES = [b"polomer:   1.00\r\n", b"objem je:   4.19\r\n", b"povrch je  12.57\r\n"]
 REPORT = program.report_pattern(re.escape(MODULE) + rb"|sphere")
 EIO, ENOENT, EINTR, EAGAIN, EPIPE, ENOSPC = 5, 2, 4, 11, 32, 28
 
@@ -112,11 +111,16 @@ class ReadRequests(Case):
         self.assertEqual(self.failing(requests + 1), run([], self.STDIN))
 
     def test_the_request_after_a_failure_asks_again(self):
-        # The failed request returned nothing; the radius still reads as 1
-        # and the failure is reported once the line is done.
+        # The failed request returned nothing, so the number reads as zero;
+        # the rest of the line is still read, by requests of their own, and
+        # the failure is reported once the line is done. The code left last
+        # is the one reported: that of the second request, when it fails too.
         status, out, err = run(["read@1=5"], b"1\n\n")
         self.assertEqual((status, out), (1, PROMPT))
         self.assertReport(err, "I/O error 5")
+        status, out, err = run(["read@1=5", f"read@2={ENOSPC}"], b"1\n\n")
+        self.assertEqual((status, out), (1, PROMPT))
+        self.assertReport(err, "I/O error 28")
 
     def test_error_numbers_and_their_messages(self):
         for error, message in [(ENOENT, "File not found"), (EAGAIN, "I/O error 11"), (ENOSPC, "I/O error 28")]:
@@ -138,7 +142,7 @@ class ReadRequests(Case):
 class WriteRequests(Case):
     def test_console_request_failing_keeps_the_earlier_statements(self):
         # At a console every statement is one request: the prompt, then a line each.
-        pieces = [PROMPT] + LINES
+        pieces = program.statements(RADIUS_ONE)
         positions = []
         for request in range(1, len(pieces) + 1):
             status, out, err = run([f"write@{request}={EIO}"], console=True)
@@ -183,6 +187,26 @@ class WriteRequests(Case):
         for console in (False, True):
             self.assertEqual(run([f"write@1={EINTR}", f"write@2={EINTR}"], console=console),
                              run([], console=console))
+
+    def test_request_that_writes_nothing_fails_as_an_input_output_error(self):
+        # A request that moves no byte of a non-empty rest would be retried
+        # for ever; it fails as EIO would, report and position alike: at a
+        # console the prompt's and a result line's request, on a pipe the
+        # final write-out, and the report's own requests, which lose their
+        # bytes only.
+        cases = [(b"1\n\n", True, 1), (b"1\n\n", True, 3), (b"1\n\n", False, 1), (b"abc\n", False, 2),
+                 (b"abc\n", True, 3)]
+        for stdin, console, request in cases:
+            with self.subTest(stdin=stdin, console=console, request=request):
+                failed = run([f"write@{request}={EIO}"], stdin, console)
+                self.assertEqual(failed[0], 1)
+                self.assertEqual(run([f"write@{request}=short0"], stdin, console), failed)
+        status, out, err = run(["write@1=short0"], console=True)
+        self.assertEqual((status, out), (1, b""))
+        self.assertReport(err, "I/O error 5")
+        status, out, err = run(["write@1=short0"])
+        self.assertEqual((status, out), (1, b""))
+        self.assertReport(err, "I/O error 5")
 
 
 @unittest.skipUnless(RELEASE and not RUNNER and shutil.which("strace"), "needs the native program itself and strace")

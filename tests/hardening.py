@@ -74,8 +74,12 @@ class Elf:
                                  tool(READELF, "-SW", path), re.M):
             start = int(match.group(2), 16)
             self.sections[match.group(1)] = (start, start + int(match.group(3), 16))
+        relocations = tool(READELF, "-rW", path)
         self.relocations = [(int(offset, 16), kind) for offset, kind in re.findall(
-            r"^([0-9a-f]{8,16})\s+[0-9a-f]+\s+(R_\w+)", tool(READELF, "-rW", path), re.M)]
+            r"^([0-9a-f]{8,16})\s+[0-9a-f]+\s+(R_\w+)", relocations, re.M)]
+        # A static C library that picks no function at start-up (armel's
+        # has no IFUNCs) leaves the program without any relocation.
+        self.without_relocations = "There are no relocations in this file" in relocations
         self.dynamic = re.findall(r"\((\w+)\)\s+(.*)", tool(READELF, "-dW", path))
 
     @property
@@ -176,7 +180,7 @@ class Hardening(unittest.TestCase):
                 # library's functions (a static program's IRELATIVE slots).
                 slots = [offset for offset, kind in program.relocations
                          if re.search(r"JU?MP_SLOT|GLOB_DAT|IRELATIV", kind)]
-                if program.static:
+                if program.static and not program.without_relocations:
                     self.assertTrue(slots, "a static program without IRELATIVE slots: nothing looked at")
                 writable = [hex(offset) for offset in slots if not inside(offset, offset + 1)]
                 self.assertEqual(writable, [], "GOT slots outside GNU_RELRO")

@@ -17,6 +17,13 @@ RADIUS_ONE = lines(b"   1.00", b"   4.19", b"  12.57")
 RADIUS_ZERO = lines(b"   0.00", b"   0.00", b"   0.00")
 
 
+def statements(dialogue):
+    """A whole dialogue's output as its statements write it: the prompt,
+    then each result line with its CR LF. A console gets one write each."""
+    assert dialogue.startswith(PROMPT)
+    return [PROMPT] + dialogue[len(PROMPT):].splitlines(keepends=True)
+
+
 def report_pattern(module=rb"[^\r\n]*"):
     """A whole report on standard error, from a program whose module name
     matches the pattern module; its groups are the class, the position and

@@ -1,0 +1,135 @@
+#include "console.h"
+
+#include <cstring>
+
+#include "platform.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 128;
+constexpr unsigned char kEndOfFileByte = 26;  // Ctrl+Z ends the input wherever it stands
+
+constexpr int kErrorNoInput = 104;
+constexpr int kErrorNoOutput = 105;
+
+struct InputStream {
+    bool attached;
+    bool ended;  // no more bytes will come: a 26 follows, in effect
+    size_t position;
+    size_t length;
+    unsigned char buffer[kBufferSize];
+} input;
+
+struct OutputStream {
+    bool attached;
+    bool pushes;  // a character device gets every statement at its end
+    size_t fill;
+    unsigned char buffer[kBufferSize];
+} output;
+
+bool AttachInput()
+{
+    if (!StandardInputAvailable()) {
+        pendingErrorCode = kErrorNoInput;
+        return false;
+    }
+    input.attached = true;
+    return true;
+}
+
+bool AttachOutput()
+{
+    const OutputKind kind = StandardOutputKind();
+    if (kind == OutputKind::Unusable) {
+        pendingErrorCode = kErrorNoOutput;
+        return false;
+    }
+    output.attached = true;
+    output.pushes = kind == OutputKind::CharacterDevice;
+    output.fill = 0;
+    return true;
+}
+
+// One write request with everything that the buffer holds; the buffer is
+// empty afterwards, whatever the outcome.
+bool WriteBuffer()
+{
+    const size_t fill = output.fill;
+    output.fill = 0;
+    int error = 0;
+    if (!WriteStandardStream(StandardStream::Output, output.buffer, fill, &error)) {
+        pendingErrorCode = error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int pendingErrorCode;
+
+int PeekByte()
+{
+    if (!input.attached && !AttachInput())
+        return kEndOfInput;
+    if (input.position == input.length) {
+        if (input.ended)
+            return kEndOfInput;
+        int error = 0;
+        const long count = ReadStandardInput(input.buffer, kBufferSize, &error);
+        if (count < 0) {
+            pendingErrorCode = error;  // the next request asks again
+            return kEndOfInput;
+        }
+        if (count == 0) {
+            input.ended = true;
+            return kEndOfInput;
+        }
+        input.position = 0;
+        input.length = static_cast<size_t>(count);
+    }
+    const unsigned char byte = input.buffer[input.position];
+    if (byte == kEndOfFileByte) {
+        input.ended = true;
+        return kEndOfInput;  // never consumed
+    }
+    return byte;
+}
+
+void ConsumeByte() { ++input.position; }
+
+void Append(const char* bytes, size_t count)
+{
+    if (!output.attached && !AttachOutput())
+        return;
+    while (count >= kBufferSize - output.fill) {
+        const size_t part = kBufferSize - output.fill;
+        std::memcpy(output.buffer + output.fill, bytes, part);
+        output.fill = kBufferSize;
+        bytes += part;
+        count -= part;
+        if (!WriteBuffer())
+            return;
+    }
+    std::memcpy(output.buffer + output.fill, bytes, count);
+    output.fill += count;
+}
+
+void PushToCharacterDevice()
+{
+    if (output.attached && output.pushes && output.fill > 0)
+        WriteBuffer();
+}
+
+void WriteOutPending()
+{
+    if (output.attached && output.fill > 0)
+        WriteBuffer();
+}
+
+void ResetConsole()
+{
+    pendingErrorCode = 0;
+    input = InputStream{};
+    output = OutputStream{};
+}
