@@ -335,11 +335,14 @@ async function webdriverDriver() {
 // ---- the page's side, in expressions the drivers evaluate ----
 
 // Polls in the page until the expression is true, within the deadline.
+// Its deadline comes before the driver's own, so that a wait that fails
+// says what it waited for and what the screen showed.
 const until = (condition, what) => `new Promise((resolve, reject) => {
-  const deadline = performance.now() + ${SECONDS * 1000};
+  const deadline = performance.now() + ${(SECONDS - 5) * 1000};
   (function poll() {
     if (${condition}) resolve(true);
-    else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)}));
+    else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)} +
+      '; the screen showed ' + JSON.stringify(window.sphereScreen ? window.sphereScreen() : document.body.textContent)));
     else setTimeout(poll, 20);
   })();
 })`;
@@ -517,7 +520,13 @@ async function runEngine(engine, url) {
       const cases = size.cases === 'all' ? CASES : CASES.filter(([name]) => size.cases.includes(name));
       for (const testCase of cases) {
         const [name] = testCase;
-        const got = await runCase(driver, url, size, testCase);
+        let got;
+        try {
+          got = await runCase(driver, url, size, testCase);
+        } catch (error) {
+          fail(`${engine} ${size.name} ${name}: ${error.message}`);
+          continue;
+        }
         promptTimes.push(got.promptMs);
         const widthFault = await overflowFault(driver, size.width);
         const screenshot = path.join(outDir, `${engine}-${size.name}-${name}.png`);

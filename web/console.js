@@ -7,7 +7,15 @@
 
 (function (exports) {
   const encoder = new TextEncoder();
-  const segmenter = typeof Intl !== 'undefined' && Intl.Segmenter ? new Intl.Segmenter() : null;
+
+  // The engine's segmenter, made at the first Backspace: making one loads
+  // the engine's text-boundary data, which would delay the page's start.
+  let segmenter;
+  function characterSegmenter() {
+    if (segmenter === undefined)
+      segmenter = typeof Intl !== 'undefined' && Intl.Segmenter ? new Intl.Segmenter() : null;
+    return segmenter;
+  }
 
   // The text before `end` less its last character as a reader sees one: a
   // letter with its combining marks, a wide character, an emoji of several
@@ -16,6 +24,7 @@
   function withoutLastCharacter(text) {
     if (text === '')
       return '';
+    const segmenter = characterSegmenter();
     if (segmenter !== null) {
       let last = 0;
       for (const { index } of segmenter.segment(text))

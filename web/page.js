@@ -22,12 +22,11 @@ const sphereModule = (() => {
   return Promise.all([compiled, bytes]);
 })();
 
-document.addEventListener('DOMContentLoaded', () => {
-  const line = document.getElementById('line');
-  const form = document.getElementById('console');
-  const output = document.getElementById('output');
-  const status = document.getElementById('status');
-  const again = document.getElementById('again');
+// The console's handlers listen on the document from the moment this script
+// runs, before the body exists: whatever is typed in the field reaches them
+// from the first key, even before the page has been parsed to its end.
+(() => {
+  const element = id => document.getElementById(id);
   const logic = window.sphereConsole;
   const module = sphereModule;
 
@@ -65,7 +64,7 @@ document.addEventListener('DOMContentLoaded', () => {
 
   function echo(text) {
     if (text !== '')
-      output.append(text);
+      element('output').append(text);
   }
 
   function hand(chunks, shownText) {
@@ -74,21 +73,27 @@ document.addEventListener('DOMContentLoaded', () => {
     serveRead();
   }
 
-  function setField(value, caret) {
+  function setField(line, value, caret) {
     line.value = value;
     line.setSelectionRange(caret, caret);
   }
 
-  form.addEventListener('submit', event => {
+  document.addEventListener('submit', event => {
+    if (event.target.id !== 'console')
+      return;
     event.preventDefault();
     if (run !== null && run.ended)
       return start();
+    const line = element('line');
     const text = line.value;
     line.value = '';
     hand(logic.enter(queue, text), text + '\n');
   });
 
-  line.addEventListener('keydown', event => {
+  document.addEventListener('keydown', event => {
+    const line = event.target;
+    if (line.id !== 'line')
+      return;
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'd' || event.key === 'D')) {
       event.preventDefault();
       if (run !== null && run.ended)
@@ -101,16 +106,20 @@ document.addEventListener('DOMContentLoaded', () => {
 
   // Backspace erases the character before the caret whole, whatever the
   // engine would take of it (a combining mark alone, say).
-  line.addEventListener('beforeinput', event => {
-    if (event.inputType !== 'deleteContentBackward' || line.selectionStart !== line.selectionEnd
-        || event.isComposing || !event.cancelable)
+  document.addEventListener('beforeinput', event => {
+    const line = event.target;
+    if (line.id !== 'line' || event.inputType !== 'deleteContentBackward' || event.isComposing || !event.cancelable
+        || line.selectionStart !== line.selectionEnd)
       return;
     event.preventDefault();
     const erased = logic.erase(line.value, line.selectionStart);
-    setField(erased.value, erased.caret);
+    setField(line, erased.value, erased.caret);
   });
 
-  line.addEventListener('paste', event => {
+  document.addEventListener('paste', event => {
+    const line = event.target;
+    if (line.id !== 'line')
+      return;
     const text = event.clipboardData && event.clipboardData.getData('text/plain');
     if (!text)
       return;
@@ -120,7 +129,7 @@ document.addEventListener('DOMContentLoaded', () => {
       let chunks = queue;
       for (const typed of pasted.lines)
         chunks = logic.enter(chunks, typed);
-      setField(pasted.value, pasted.caret);
+      setField(line, pasted.value, pasted.caret);
       hand(chunks, pasted.lines.map(typed => typed + '\n').join(''));
     }
   });
@@ -131,9 +140,9 @@ document.addEventListener('DOMContentLoaded', () => {
     queue = [];
     showWaiting();
     const how = code === 0 ? '' : ': the program has reported a failure, in the last lines';
-    status.textContent = `The run has ended with exit status ${code}${how}. Press Enter or the button to run again.`;
+    element('status').textContent = `The run has ended with exit status ${code}${how}. Press Enter or the button to run again.`;
     document.body.dataset.exitStatus = code;
-    again.hidden = false;
+    element('again').hidden = false;
   }
 
   // The time from the page's navigation to the prompt on the screen: a
@@ -145,11 +154,11 @@ document.addEventListener('DOMContentLoaded', () => {
   }
 
   function start() {
-    output.textContent = '';
-    again.hidden = true;
+    element('output').textContent = '';
+    element('again').hidden = true;
     delete document.body.dataset.exitStatus;
     document.body.dataset.runs = Number(document.body.dataset.runs || 0) + 1;
-    status.textContent = 'Running: type the radius and press Enter.';
+    element('status').textContent = 'Running: type the radius and press Enter.';
     const current = { pendingRead: null, received: [], ended: false, written: false };
     run = current;
     window.sphereReceived = current.received;
@@ -174,7 +183,7 @@ document.addEventListener('DOMContentLoaded', () => {
           options.wasmBytes = new Uint8Array(bytes);
           return WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));
         }).catch(error => {
-          status.textContent = `The program could not be loaded: ${error.message}. Reload the page to try again.`;
+          element('status').textContent = `The program could not be loaded: ${error.message}. Reload the page to try again.`;
         });
         return {};
       },
@@ -186,16 +195,19 @@ document.addEventListener('DOMContentLoaded', () => {
   // What the screen shows, as text: the output and the line being typed.
   // The browser test reads it with window.sphereReceived, the bytes the
   // running program has been given.
-  window.sphereScreen = () => output.textContent + line.value;
+  window.sphereScreen = () => element('output').textContent + element('line').value;
 
-  again.addEventListener('click', () => {
+  document.addEventListener('click', event => {
+    if (event.target.id !== 'again')
+      return;
     start();
-    line.focus();
+    element('line').focus();
   });
-  start();
+  // The first run starts once the page is there: its output goes into it.
+  document.addEventListener('DOMContentLoaded', start);
 
   // The service worker keeps the page for later visits; it is registered once
   // the page has loaded, so that it takes nothing from the first visit.
   if ('serviceWorker' in navigator)
     window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').catch(() => {}));
-});
+})();
