@@ -22,7 +22,9 @@
 //   region (role log) that comes to hold the last line;
 // - no uncaught error and no console error on the page, in any case;
 // - in Chromium, the page loads again and runs with the network off (the
-//   DevTools protocol's offline mode), from its service worker's cache.
+//   DevTools protocol's offline mode), from its service worker's cache;
+// - a new version of the page, once served, replaces the cached one: the
+//   visit after the one that finds it shows it.
 //
 // The log (browser.log) gives the page's gzipped bytes, each engine's time
 // from navigation to the prompt drawn and the time of each engine's run; the
@@ -45,6 +47,7 @@ if (!outDir) {
   console.error('usage: node browser.js PAGE_DIR NATIVE_PROGRAM OUT_DIR [chromium|firefox|webkit...]');
   process.exit(2);
 }
+const servedDir = path.join(outDir, 'served');
 
 const SECONDS = 30;
 const BACKSPACE = { key: 'Backspace' };
@@ -493,6 +496,51 @@ async function offlineFault(driver, url, size) {
   }
 }
 
+// The page is served from a copy of the page folder, which this case
+// changes as a new build would: an index.html with a new paragraph, and the
+// service worker the build writes for it. The visit after that finds the new
+// worker, which keeps the new files and drops the old cache; the visit after
+// that shows the new page. The copy is put back as it was.
+const cacheNames = 'caches.keys().then(names => names.join())';
+async function newVersionFault(driver, url, size) {
+  await driver.open(url, size);
+  await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
+  const before = await driver.evaluate(cacheNames);
+  const index = path.join(servedDir, 'index.html');
+  const original = fs.readFileSync(index, 'utf8');
+  const worker = fs.readFileSync(path.join(servedDir, 'offline.js'));
+  try {
+    fs.writeFileSync(index, original.replace('</main>', '<p id="new-version">A new version.</p>\n</main>'));
+    writeWorker(servedDir);
+    await driver.open(url, size);
+    await driver.evaluate(`new Promise((resolve, reject) => {
+      const deadline = performance.now() + ${(SECONDS - 5) * 1000};
+      (function poll() {
+        ${cacheNames}.then(names => {
+          if (names !== '' && !names.includes(',') && names !== ${JSON.stringify(before)}) resolve(true);
+          else if (performance.now() > deadline) reject(new Error('the caches stayed ' + names));
+          else setTimeout(poll, 50);
+        });
+      })();
+    })`);
+    await driver.open(url, size);
+    return await driver.evaluate("document.getElementById('new-version') !== null") ? null
+      : 'the visit after the new version was found still showed the old page';
+  } catch (error) {
+    return `a new version: ${error.message}`;
+  } finally {
+    fs.writeFileSync(index, original);
+    fs.writeFileSync(path.join(servedDir, 'offline.js'), worker);
+  }
+}
+
+// The service worker for the page in `directory`, as the build writes it.
+function writeWorker(directory) {
+  execFileSync(process.env.CMAKE || 'cmake', [`-DPAGE=${directory}`,
+    `-DWORKER=${path.join(__dirname, '..', 'web', 'offline.js')}`,
+    '-P', path.join(__dirname, '..', 'cmake', 'page_worker.cmake')]);
+}
+
 // axe-core's audit for WCAG 2.1 A and AA: the violations, one line each.
 async function audit(driver) {
   const source = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -567,6 +615,16 @@ async function runEngine(engine, url) {
       say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} offline after a visit: loaded and ran a radius`);
       if (fault) fail(fault); else passes++;
     }
+    // At the desktop's size: WebKit's phone size is a frame in a blank page,
+    // which has no service worker.
+    await driver.open(url, SIZES[0]);
+    if (await driver.evaluate('Boolean(navigator.serviceWorker)')) {
+      const replaced = await newVersionFault(driver, url, SIZES[0]);
+      say(`${replaced ? 'DIFFERENT' : 'same'}: ${engine} a new version of the page replaced the cached one`);
+      if (replaced) fail(replaced); else passes++;
+    } else {
+      say(`${engine} gives the page no service worker: no new version to replace the cached page`);
+    }
     await driver.open('about:blank', SIZES[0]).catch(() => {});
     if (driver.errors.length > 0)
       fail(`errors on the page: ${driver.errors.join('; ')}`);
@@ -616,8 +674,10 @@ function pageSizes() {
 async function main() {
   fs.mkdirSync(outDir, { recursive: true });
   pageSizes();
-  const { server, url } = await serve(pageDir);
-  say(`page served at ${url} from ${pageDir}`);
+  fs.rmSync(servedDir, { recursive: true, force: true });
+  fs.cpSync(pageDir, servedDir, { recursive: true });
+  const { server, url } = await serve(servedDir);
+  say(`page served at ${url} from ${servedDir}, a copy of ${pageDir}`);
   let failures = 0;
   try {
     for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])

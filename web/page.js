@@ -207,7 +207,9 @@ const sphereModule = (() => {
   document.addEventListener('DOMContentLoaded', start);
 
   // The service worker keeps the page for later visits; it is registered once
-  // the page has loaded, so that it takes nothing from the first visit.
-  if ('serviceWorker' in navigator)
+  // the page has loaded, so that it takes nothing from the first visit. An
+  // engine may have the property and no worker behind it (WebKit, in a
+  // frame of a blank page).
+  if (navigator.serviceWorker)
     window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').catch(() => {}));
 })();
