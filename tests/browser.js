@@ -261,6 +261,7 @@ async function webdriverDriver() {
     framed = !await sizeWindow(size);
     if (!framed) {
       await call('POST', `${session}/url`, { url });
+      await newDocument();
       await watchErrors();
       return;
     }
@@ -277,6 +278,19 @@ async function webdriverDriver() {
     })`);
     await call('POST', `${session}/frame`, { id: 0 });
     await watchErrors();
+  }
+  // WebKit's WebDriver may answer a navigation to the address already shown
+  // while the old document is still there; what is typed then goes to it.
+  // The new one is the loaded document without the error hooks below.
+  async function newDocument() {
+    const loaded = "window.sphereTestErrors === undefined && document.readyState === 'complete'";
+    for (let tries = 0; !await evaluate(loaded).catch(() => false); tries++) {
+      if (tries * 50 > SECONDS * 1000)
+        throw new Error('the new page never replaced the old one');
+      await sleep(50);
+      if (tries === 0)
+        say('  (the old page was still there after the navigation)');
+    }
   }
   // WebDriver hears nothing of the page's console: the page's errors and
   // console errors are gathered in the page once it is loaded, and read
