@@ -359,7 +359,8 @@ const until = (condition, what) => `new Promise((resolve, reject) => {
   (function poll() {
     if (${condition}) resolve(true);
     else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)} +
-      '; the screen showed ' + JSON.stringify(window.sphereScreen ? window.sphereScreen() : document.body.textContent)));
+      '; the screen showed ' + JSON.stringify(window.sphereScreen ? window.sphereScreen() : document.body.textContent) +
+      ', the focus on ' + (document.activeElement ? document.activeElement.tagName + '#' + document.activeElement.id : 'nothing')));
     else setTimeout(poll, 20);
   })();
 })`;
@@ -417,7 +418,11 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   const ahead = allSteps[0] === AHEAD;
   const steps = ahead ? allSteps.slice(1) : allSteps;
   if (ahead) {
+    // Typed as soon as a person could: once the page is painted and a tap
+    // has put the caret in the field.
+    await driver.evaluate('new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
     await driver.tap('#line');
+    await driver.evaluate(until(`document.activeElement === document.getElementById('line')`, 'the field focused'));
     await typeStep(driver, steps[0]);
   }
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
