@@ -279,9 +279,9 @@ async function webdriverDriver() {
     await call('POST', `${session}/frame`, { id: 0 });
     await watchErrors();
   }
-  // WebKit's WebDriver may answer a navigation to the address already shown
-  // while the old document is still there; what is typed then goes to it.
-  // The new one is the loaded document without the error hooks below.
+  // Nothing is typed until the new document is there: the loaded document
+  // without the error hooks below, which the old one has. A line says when
+  // the navigation was answered before it was.
   async function newDocument() {
     const loaded = "window.sphereTestErrors === undefined && document.readyState === 'complete'";
     for (let tries = 0; !await evaluate(loaded).catch(() => false); tries++) {
