@@ -351,17 +351,19 @@ async function webdriverDriver() {
 
 // ---- the page's side, in expressions the drivers evaluate ----
 
-// Polls in the page until the expression is true, within the deadline.
-// Its deadline comes before the driver's own, so that a wait that fails
-// says what it waited for and what the screen showed.
+// Polls in the page until the expression (a value or a promise of one) is
+// true, within the deadline. Its deadline comes before the driver's own, so
+// that a wait that fails says what it waited for and what the screen showed.
 const until = (condition, what) => `new Promise((resolve, reject) => {
   const deadline = performance.now() + ${(SECONDS - 5) * 1000};
   (function poll() {
-    if (${condition}) resolve(true);
-    else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)} +
-      '; the screen showed ' + JSON.stringify(window.sphereScreen ? window.sphereScreen() : document.body.textContent) +
-      ', the focus on ' + (document.activeElement ? document.activeElement.tagName + '#' + document.activeElement.id : 'nothing')));
-    else setTimeout(poll, 20);
+    Promise.resolve(${condition}).then(met => {
+      if (met) resolve(true);
+      else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)} +
+        '; the screen showed ' + JSON.stringify(window.sphereScreen ? window.sphereScreen() : document.body.textContent) +
+        ', the focus on ' + (document.activeElement ? document.activeElement.tagName + '#' + document.activeElement.id : 'nothing')));
+      else setTimeout(poll, 20);
+    }, reject);
   })();
 })`;
 const ENDED = 'document.body.dataset.exitStatus !== undefined';
@@ -532,16 +534,8 @@ async function newVersionFault(driver, url, size) {
     fs.writeFileSync(index, original.replace('</main>', '<p id="new-version">A new version.</p>\n</main>'));
     writeWorker(servedDir);
     await driver.open(url, size);
-    await driver.evaluate(`new Promise((resolve, reject) => {
-      const deadline = performance.now() + ${(SECONDS - 5) * 1000};
-      (function poll() {
-        ${cacheNames}.then(names => {
-          if (names !== '' && !names.includes(',') && names !== ${JSON.stringify(before)}) resolve(true);
-          else if (performance.now() > deadline) reject(new Error('the caches stayed ' + names));
-          else setTimeout(poll, 50);
-        });
-      })();
-    })`);
+    await driver.evaluate(until(`${cacheNames}.then(names => names !== '' && !names.includes(',') && names !== ${JSON.stringify(before)})`,
+      `one cache, a new one, in place of ${before}`));
     await driver.open(url, size);
     return await driver.evaluate("document.getElementById('new-version') !== null") ? null
       : 'the visit after the new version was found still showed the old page';
