@@ -9,7 +9,19 @@
 const VERSION = '@PAGE_VERSION@';
 const FILES = ['@PAGE_FILES@'];
 
+// Where the engine has static routes, the browser itself answers a request
+// for a file of the page from this version's cache, without starting the
+// worker or running its handler, which a slow phone would pay for on every
+// visit; a file the cache lacks comes from the network. Elsewhere the fetch
+// handler below does the same.
 self.addEventListener('install', event => {
+  if (event.addRoutes) {
+    const scope = new URL('./', self.location).pathname;
+    event.addRoutes({
+      condition: { requestMethod: 'GET', urlPattern: new URLPattern({ pathname: `${scope}*` }) },
+      source: { cacheName: VERSION },
+    });
+  }
   event.waitUntil(caches.open(VERSION)
     .then(cache => cache.addAll(FILES.map(file => new Request(file, { cache: 'reload' }))))
     .then(() => self.skipWaiting()));
