@@ -21,8 +21,9 @@
 // - axe-core finds no violation of WCAG 2.1 A and AA; the output is a live
 //   region (role log) that comes to hold the last line;
 // - no uncaught error and no console error on the page, in any case;
-// - in Chromium, the page loads again and runs with the network off (the
-//   DevTools protocol's offline mode), from its service worker's cache;
+// - with no network, the page loads again and runs, from its service
+//   worker's cache: the web server is taken down, and Chromium's network
+//   is turned off too (the DevTools protocol's offline mode);
 // - a new version of the page, once served, replaces the cached one: the
 //   visit after the one that finds it shows it.
 //
@@ -81,8 +82,8 @@ const CASES = [
   ['typed-ahead', [AHEAD, ['7', ENTER, ENTER]], ['7', '']],
 ];
 
-// The audit sees the page with a report and the button to run again, once
-// without and once with the screen-reader mode.
+// The audit sees the page with a report and the button to run again, and
+// with a run ended as it should.
 const AUDITED = ['invalid', 'screen-reader'];
 
 // The sizes: every case at the desktop's and the phone's; the long lines at
@@ -501,19 +502,26 @@ async function overflowFault(driver, width) {
     : `wider than the device's ${width} px: scroll width ${measured.scroll}, console's right edge ${measured.right}`;
 }
 
-// With the network off, the page loads again from its service worker's
-// cache and runs a radius.
-async function offlineFault(driver, url, size) {
-  await driver.open(url, size);
+// With no network, the page loads again from its service worker's cache
+// and runs a radius. The web server is taken down, so that every request
+// fails as it does with no network, the worker's own included; where the
+// driver can, the engine's network is turned off too (Chromium's offline
+// mode holds for the page, not for its worker).
+async function offlineFault(driver, site, size) {
+  await driver.open(site.url, size);
   await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
-  await driver.offline(true);
+  const network = {
+    off: () => site.stop().then(() => driver.offline && driver.offline(true)),
+    on: () => site.start().then(() => driver.offline && driver.offline(false)),
+  };
+  await network.off();
   try {
-    const got = await runCase(driver, url, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
+    const got = await runCase(driver, site.url, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
     return got.faults.length ? got.faults.join('; ') : null;
   } catch (error) {
     return `offline: ${error.message}`;
   } finally {
-    await driver.offline(false);
+    await network.on();
   }
 }
 
@@ -564,7 +572,8 @@ async function audit(driver) {
   return violations;
 }
 
-async function runEngine(engine, url) {
+async function runEngine(engine, site) {
+  const { url } = site;
   const started = Date.now();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sphere-${engine}-`));
   const driver = engine === 'webkit' ? await webdriverDriver() : await puppeteerDriver(engine, profile);
@@ -575,6 +584,22 @@ async function runEngine(engine, url) {
     failures++;
     say(`  FAILED: ${what}`);
   };
+  // The service worker's cases, at the desktop's size and before the
+  // others: WebKit's phone size is a frame in a blank page, which has no
+  // service worker, and after those frames WebKitGTK's cache of the page
+  // has been found empty, its worker still there.
+  async function workerCases() {
+    await driver.open(url, SIZES[0]);
+    if (!await driver.evaluate('Boolean(navigator.serviceWorker)'))
+      return say(`${engine} gives the page no service worker: neither offline use nor a new version to test`);
+    const fault = await offlineFault(driver, site, SIZES[0]);
+    say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} offline after a visit (the web server down` +
+        `${driver.offline ? ', the network off' : ''}): loaded and ran a radius`);
+    if (fault) fail(fault); else passes++;
+    const replaced = await newVersionFault(driver, url, SIZES[0]);
+    say(`${replaced ? 'DIFFERENT' : 'same'}: ${engine} a new version of the page replaced the cached one`);
+    if (replaced) fail(replaced); else passes++;
+  }
   try {
     say(`${engine}: ${await driver.version()}`);
     for (const size of SIZES) {
@@ -622,21 +647,8 @@ async function runEngine(engine, url) {
         await driver.screenshot(path.join(outDir, `${engine}-${size.name}-turned.png`));
         await driver.resize(size);
       }
-    }
-    if (driver.offline) {
-      const fault = await offlineFault(driver, url, SIZES[1]);
-      say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} offline after a visit: loaded and ran a radius`);
-      if (fault) fail(fault); else passes++;
-    }
-    // At the desktop's size: WebKit's phone size is a frame in a blank page,
-    // which has no service worker.
-    await driver.open(url, SIZES[0]);
-    if (await driver.evaluate('Boolean(navigator.serviceWorker)')) {
-      const replaced = await newVersionFault(driver, url, SIZES[0]);
-      say(`${replaced ? 'DIFFERENT' : 'same'}: ${engine} a new version of the page replaced the cached one`);
-      if (replaced) fail(replaced); else passes++;
-    } else {
-      say(`${engine} gives the page no service worker: no new version to replace the cached page`);
+      if (size === SIZES[0])
+        await workerCases();
     }
     await driver.open('about:blank', SIZES[0]).catch(() => {});
     if (driver.errors.length > 0)
@@ -655,19 +667,49 @@ async function runEngine(engine, url) {
   return failures;
 }
 
-// python3 -m http.server on a free port of the loopback address.
-function serve(directory) {
+// python3's http.server on the loopback address, on `port` or a free one.
+// Its responses say Cache-Control: no-cache, so that the browser's own
+// cache must ask the server each time: with the server down, only the
+// page's service worker can answer.
+const SERVER = `
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-cache')
+        super().end_headers()
+http.server.test(HandlerClass=functools.partial(Handler, directory=sys.argv[1]), port=int(sys.argv[2]), bind='127.0.0.1')
+`;
+function serve(directory, port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', directory, '0'],
+    const server = spawn('python3', ['-u', '-c', SERVER, directory, String(port)],
       { stdio: ['ignore', 'pipe', 'ignore'] });
     server.stdout.setEncoding('utf8');
     server.stdout.on('data', text => {
       const match = /port (\d+)/.exec(text);
       if (match)
-        resolve({ server, url: `http://127.0.0.1:${match[1]}/` });
+        resolve({ server, port: Number(match[1]) });
     });
     server.on('exit', code => reject(new Error(`the web server ended with ${code}`)));
   });
+}
+
+// The page's web site: its address, and the server behind it, which the
+// offline case stops and starts again on the same port.
+async function site(directory) {
+  let { server, port } = await serve(directory);
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    stop() {
+      if (server.exitCode !== null || server.signalCode !== null)
+        return Promise.resolve();
+      const stopped = new Promise(resolve => server.once('exit', resolve));
+      server.kill();
+      return stopped;
+    },
+    async start() {
+      ({ server } = await serve(directory, port));
+    },
+  };
 }
 
 function pageSizes() {
@@ -689,14 +731,14 @@ async function main() {
   pageSizes();
   fs.rmSync(servedDir, { recursive: true, force: true });
   fs.cpSync(pageDir, servedDir, { recursive: true });
-  const { server, url } = await serve(servedDir);
-  say(`page served at ${url} from ${servedDir}, a copy of ${pageDir}`);
+  const served = await site(servedDir);
+  say(`page served at ${served.url} from ${servedDir}, a copy of ${pageDir}`);
   let failures = 0;
   try {
     for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])
-      failures += await runEngine(engine, url);
+      failures += await runEngine(engine, served);
   } finally {
-    server.kill();
+    await served.stop();
     fs.writeFileSync(path.join(outDir, 'browser.log'), log.join('\n') + '\n');
   }
   say(failures ? `${failures} failed` : 'all passed');
