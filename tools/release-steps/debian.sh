@@ -44,7 +44,7 @@ debian_packages() {
 
   local depends
   depends=$(depends "$program" "$arch")
-  gencontrol "$build" "$arch" "$stage/sphere" -O"$stage/sphere/DEBIAN/control" "-Vshlibs:Depends=$depends"
+  gencontrol "$build" "$arch" "$stage/sphere" -O"$stage/sphere/DEBIAN/control" "-Vshlibs:Depends=$depends" -Vmisc:Depends=
   # As debhelper describes a package of debug symbols.
   gencontrol "$build" "$arch" "$stage/sphere-dbgsym" -O"$stage/sphere-dbgsym/DEBIAN/control" \
     -DPackage=sphere-dbgsym -DSection=debug "-DDepends=sphere (= $version)" \
