@@ -6,13 +6,15 @@ build_id() {
   readelf -n "$1" | sed -n 's/^ *Build ID: //p'
 }
 
-# gencontrol BUILD ARCH STAGE FIELD-OPTION...: STAGE/DEBIAN/control for the
-# package sphere of BUILD's doc/control, with the sizes of STAGE.
+# gencontrol BUILD ARCH STAGE DEPENDS OPTION...: STAGE/DEBIAN/control for
+# the package sphere of BUILD's doc/control, for ARCH, with the sizes of
+# STAGE and DEPENDS for what dpkg-shlibdeps found (no ${misc:Depends}: no
+# maintainer scripts here); OPTIONs override fields.
 gencontrol() {
-  local build=$1 arch=$2 stage=$3
-  shift 3
-  dpkg-architecture -a"$arch" -f -c dpkg-gencontrol -psphere -c"$build/doc/control" -l"$build/doc/changelog" \
-    -f"$scratch/files" -P"$stage" "$@"
+  local build=$1 arch=$2 stage=$3 depends=$4
+  shift 4
+  DEB_HOST_ARCH=$arch dpkg-gencontrol -psphere -c"$build/doc/control" -l"$build/doc/changelog" \
+    -f"$scratch/files" -P"$stage" -O"$stage/DEBIAN/control" "-Vshlibs:Depends=$depends" -Vmisc:Depends= "$@"
 }
 
 # deb STAGE: the Debian package of the files under STAGE, into dist/.
@@ -44,9 +46,9 @@ debian_packages() {
 
   local depends
   depends=$(depends "$program" "$arch")
-  gencontrol "$build" "$arch" "$stage/sphere" -O"$stage/sphere/DEBIAN/control" "-Vshlibs:Depends=$depends" -Vmisc:Depends=
+  gencontrol "$build" "$arch" "$stage/sphere" "$depends"
   # As debhelper describes a package of debug symbols.
-  gencontrol "$build" "$arch" "$stage/sphere-dbgsym" -O"$stage/sphere-dbgsym/DEBIAN/control" \
+  gencontrol "$build" "$arch" "$stage/sphere-dbgsym" "" \
     -DPackage=sphere-dbgsym -DSection=debug "-DDepends=sphere (= $version)" \
     "-DDescription=debug symbols for sphere" -DAuto-Built-Package=debug-symbols "-DBuild-Ids=$id" -UHomepage
   deb "$stage/sphere"
