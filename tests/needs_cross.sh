@@ -14,10 +14,13 @@ mkdir "$scratch/bin" "$scratch/lists"
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 printf 'Dir::State::Lists "%s/lists/";\n' "$scratch" >"$scratch/apt.conf"
 
-# A release file of this machine's release that lists ARCHITECTURES.
+# release [SUITE] ARCHITECTURES: a release file of this machine's release
+# (or of its suite SUITE, such as security) that lists ARCHITECTURES.
 release() {
+  suite=$codename
+  case $1 in security\ *) suite=$codename-security; set -- "${1#security }" ;; esac
   printf -- '-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA512\n\nOrigin: Debian\nCodename: %s\nArchitectures: %s\n' \
-    "$codename" "$1"
+    "$suite" "$1"
 }
 # apt-get update copies the fixture into the lists, if there is one, or
 # fails where the fixture says "fails".
@@ -32,12 +35,17 @@ printf '#!/bin/sh\necho 0\n' >"$scratch/bin/id"
 chmod +x "$scratch/bin/"*
 
 failed=0
-# target | the lists' release file lists (or "none": no release file) | what
+# target | the lists' release file lists (or "none": no release file;
+# "security ...": only the security suite's, which lists ...) | what
 # apt-get update brings (architectures; "nothing"; "fails") | status
 # ("2+": 2 or more, saying why on standard error) | standard output | updates
 while IFS='|' read -r target before after status output updates; do
   rm -rf "$scratch/lists/"* "$scratch/fixture" "$scratch/asked"
-  [ "$before" = none ] || release "$before" >"$lists_release"
+  case $before in
+    none) ;;
+    security\ *) release "$before" >"$scratch/lists/deb.debian.org_debian-security_dists_${codename}-security_InRelease" ;;
+    *) release "$before" >"$lists_release" ;;
+  esac
   case $after in
     nothing) ;;
     fails) echo fails >"$scratch/fixture" ;;
@@ -66,5 +74,6 @@ aarch64|amd64 arm64|fails|0||0
 riscv64|amd64 arm64|fails|1|the CODENAME release file lists no riscv64|0
 aarch64|none|fails|2+||1
 aarch64|none|nothing|2+||1
+s390x|security amd64 arm64|amd64 arm64 s390x|0||1
 CASES
 exit $failed
