@@ -49,7 +49,7 @@ inline int TakeErrorCode()
 __attribute__((always_inline)) inline void CheckConsoleError()
 {
     if (pendingErrorCode != 0)
-        RaiseInOutError(TakeErrorCode());
+        RaiseHere(RaiseInOutError, TakeErrorCode());
 }
 
 // A run starts from the console of a fresh process: both streams unattached,

@@ -45,7 +45,7 @@ inline bool IsNaN(Extended x) { return IsNaN(ToBits(x)); }
 SPHERE_AT_CALLER Extended CheckedResult(Extended result, Extended a, Extended b)
 {
     if (__builtin_expect(IsInfinite(result), 0) && !IsInfinite(a) && !IsInfinite(b))
-        RaiseOverflow();
+        RaiseHere(RaiseOverflow);
     return result;
 }
 
@@ -67,7 +67,7 @@ SPHERE_AT_CALLER double StoreDouble(Extended x)
 {
     const double stored = backend::RoundedToDouble(x);
     if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x))
-        RaiseOverflow();
+        RaiseHere(RaiseOverflow);
     return stored;
 }
 
