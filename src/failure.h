@@ -32,6 +32,21 @@ struct Failure {
 void RaiseInOutError(int code);
 void RaiseOverflow();
 
+// Marks the failing place whose raise call follows it, in a build where the
+// caller's address cannot be read alike in every host (WebAssembly: each
+// engine writes its stack trace in its own form). There it stores a constant,
+// kFailingPlaceMark, which the build replaces in each copy of the store in
+// the linked module by the store's own offset in the code section
+// (cmake/page_positions.py); ProgramOffset reports the offset stored last.
+// Elsewhere it is nothing, and the position is the return address.
+#if defined(__wasm__)
+inline constexpr uint32_t kFailingPlaceMark = 0x5EA1ED42;
+inline volatile uint32_t failingPlace = 0;
+__attribute__((always_inline)) inline void MarkFailingPlace() { failingPlace = kFailingPlaceMark; }
+#else
+__attribute__((always_inline)) inline void MarkFailingPlace() {}
+#endif
+
 // Writes out pending standard output, then the report, and ends the process
 // with exit status 1.
 [[noreturn]] void ReportFailure(Failure failure);

@@ -18,6 +18,10 @@
 // - nothing sticks out sideways: the page's scroll width and the console's
 //   right edge stay within the device's width, at 320, 390, 768 and 1280 px,
 //   and the console takes the new width of a rotation, its lines kept;
+// - a failure report's position is the same as under node, for each failing
+//   place: the input's check, the overflows of the radius and of the volume,
+//   and a prompt that cannot be written (the test runs the module itself on
+//   a terminal of its own, whose output fails); the four positions differ;
 // - axe-core finds no violation of WCAG 2.1 A and AA; the output is a live
 //   region (role log) that comes to hold the last line;
 // - no uncaught error and no console error on the page, in any case;
@@ -36,7 +40,7 @@
 // npm/node_modules).
 'use strict';
 
-const { spawn, execFileSync } = require('child_process');
+const { spawn, spawnSync, execFileSync } = require('child_process');
 const fs = require('fs');
 const net = require('net');
 const os = require('os');
@@ -57,6 +61,8 @@ const CTRL_D = { key: 'Ctrl+D' };
 const paste = text => ({ paste: text });
 const tap = selector => ({ tap: selector });
 const AGAIN = 'run again';  // a step: once the run has ended, start another
+// A step { againByPaste: TEXT }: once the run has ended, a paste of lines,
+// which starts another run and is its input.
 const AHEAD = 'ahead';  // a first step: typed as soon as the page is there
 
 // Each case: a name, the lines typed on the page (the keys of each, or AGAIN)
@@ -78,6 +84,7 @@ const CASES = [
   ['ctrl-d', [[CTRL_D]], ['\x04']],
   ['paste', [[paste('3\n4\n')]], ['3\n4']],
   ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', '']],
+  ['paste-after-end', [['abc', ENTER], { againByPaste: '1\n\n' }], ['1', '']],
   ['screen-reader', [[tap('#line'), '2', ENTER], [ENTER]], ['2', '']],
   ['typed-ahead', [AHEAD, ['7', ENTER, ENTER]], ['7', '']],
 ];
@@ -448,9 +455,22 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
       linesGiven = 0;
       continue;
     }
+    if (step.againByPaste !== undefined) {
+      await driver.evaluate(until(ENDED, 'the end of the run'));
+      await driver.evaluate(pasteEvent(step.againByPaste));
+      await driver.evaluate(until('Number(document.body.dataset.runs) === 2', 'the second run'));
+      continue;
+    }
     await driver.evaluate(until(`${ENDED} || ${WAITING}`, 'a wait for input or the end'));
     if (await driver.evaluate(ENDED))
       break;
+    // The field's name and the status say what the program waits for.
+    const told = await driver.evaluate(`[document.getElementById('line').getAttribute('aria-label'),
+      document.getElementById('status').textContent]`);
+    const asked = linesGiven === 0 ? ['zadejte r (enter the radius)', 'type the radius']
+      : ['waits for Enter, which ends the run', 'press Enter to end the run'];
+    if (!told[0].includes(asked[0]) || !told[1].includes(asked[1]))
+      faults.push(`waiting for line ${linesGiven + 1}, the field was named ${JSON.stringify(told[0])} and the status said ${JSON.stringify(told[1])}`);
     if (linesGiven > 0) {
       // The results are on the screen while the program waits for the closing line.
       const shown = await settledScreen(driver);
@@ -502,8 +522,12 @@ async function overflowFault(driver, width) {
     : `wider than the device's ${width} px: scroll width ${measured.scroll}, console's right edge ${measured.right}`;
 }
 
+// The page's addresses that must load offline: a shared link picks up a
+// query, and a fragment.
+const OFFLINE_ADDRESSES = ['', '?q=1', '?utm_source=x#top', 'index.html'];
+
 // With no network, the page loads again from its service worker's cache
-// and runs a radius. The web server is taken down, so that every request
+// and runs a radius, at each of those addresses. The web server is taken down, so that every request
 // fails as it does with no network, the worker's own included; where the
 // driver can, the engine's network is turned off too (Chromium's offline
 // mode holds for the page, not for its worker).
@@ -516,8 +540,12 @@ async function offlineFault(driver, site, size) {
   };
   await network.off();
   try {
-    const got = await runCase(driver, site.url, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
-    return got.faults.length ? got.faults.join('; ') : null;
+    const faults = [];
+    for (const address of OFFLINE_ADDRESSES) {
+      const got = await runCase(driver, site.url + address, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
+      faults.push(...got.faults.map(fault => `at ./${address}: ${fault}`));
+    }
+    return faults.length ? faults.join('; ') : null;
   } catch (error) {
     return `offline: ${error.message}`;
   } finally {
@@ -562,6 +590,67 @@ function writeWorker(directory) {
     '-P', path.join(__dirname, '..', 'cmake', 'page_worker.cmake')]);
 }
 
+// The failing places whose positions each engine must give as node does:
+// the input, and the descriptor whose writes fail (0: none).
+const FAILING_PLACES = [
+  ['abc', 'abc\n', 0],
+  ['1e400', '1e400\n', 0],
+  ['1e120', '1e120\n', 0],
+  ['a failing prompt', '1\n\n', 1],
+];
+const ENOSPC = 28;
+const position = report => (/ at ([0-9A-F]{8})\.\r?\n/.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
+
+// Under node, the page's own module on the process's streams: a failing
+// output is /dev/full, whose writes fail with ENOSPC.
+function nodePositions() {
+  const full = fs.openSync('/dev/full', 'w');
+  try {
+    return FAILING_PLACES.map(([, input, failing]) => position(spawnSync(process.execPath,
+      [path.join(pageDir, 'sphere.js')], { input, stdio: ['pipe', failing === 1 ? full : 'pipe', 'pipe'],
+        encoding: 'latin1', timeout: SECONDS * 1000 }).stderr));
+  } finally {
+    fs.closeSync(full);
+  }
+}
+
+// In the page, the module run on a terminal of the test's own, one place
+// after the other: the input at the first read, the end of input after it,
+// and writes to the failing descriptor refused as a full device's.
+const pagePositions = `${JSON.stringify(FAILING_PLACES)}.reduce((done, [, input, failing]) => done.then(found =>
+  new Promise(resolve => {
+    let report = '';
+    let given = false;
+    createSphere({
+      terminal: {
+        read(size, deliver) {
+          const bytes = given ? new Uint8Array(0) : new TextEncoder().encode(input);
+          given = true;
+          setTimeout(() => { try { deliver(bytes); } catch (e) { /* the end of the run unwinds through here */ } });
+        },
+        write(bytes, descriptor) {
+          if (descriptor === failing)
+            return -${ENOSPC};
+          if (descriptor === 2)
+            report += new TextDecoder().decode(bytes);
+          return bytes.length;
+        },
+      },
+      onExit: () => resolve([...found, report]),
+    });
+  })), Promise.resolve([]))`;
+
+// Each failing place with the engine's position, and what differs from
+// node's positions.
+async function enginePositions(driver, url, expected) {
+  await driver.open(url, SIZES[0]);
+  await driver.evaluate(until(`typeof createSphere === 'function'`, 'the module\'s factory'));
+  const got = (await driver.evaluate(pagePositions)).map(position);
+  const faults = FAILING_PLACES.flatMap(([name], i) => (got[i] === expected[i] ? []
+    : [`${name}: the position ${got[i]}, under node ${expected[i]}`]));
+  return { shown: FAILING_PLACES.map(([name], i) => `${name} ${got[i]}`).join(', '), faults };
+}
+
 // axe-core's audit for WCAG 2.1 A and AA: the violations, one line each.
 async function audit(driver) {
   const source = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -594,7 +683,7 @@ async function runEngine(engine, site) {
       return say(`${engine} gives the page no service worker: neither offline use nor a new version to test`);
     const fault = await offlineFault(driver, site, SIZES[0]);
     say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} offline after a visit (the web server down` +
-        `${driver.offline ? ', the network off' : ''}): loaded and ran a radius`);
+        `${driver.offline ? ', the network off' : ''}): loaded and ran a radius at ./${OFFLINE_ADDRESSES.join(', ./')}`);
     if (fault) fail(fault); else passes++;
     const replaced = await newVersionFault(driver, url, SIZES[0]);
     say(`${replaced ? 'DIFFERENT' : 'same'}: ${engine} a new version of the page replaced the cached one`);
@@ -602,6 +691,9 @@ async function runEngine(engine, site) {
   }
   try {
     say(`${engine}: ${await driver.version()}`);
+    const positions = await enginePositions(driver, url, site.nodePositions);
+    say(`${positions.faults.length ? 'DIFFERENT' : 'same'}: ${engine} the failing places' positions, as under node: ${positions.shown}`);
+    if (positions.faults.length) positions.faults.forEach(fail); else passes++;
     for (const size of SIZES) {
       const cases = size.cases === 'all' ? CASES : CASES.filter(([name]) => size.cases.includes(name));
       for (const testCase of cases) {
@@ -733,7 +825,12 @@ async function main() {
   fs.cpSync(pageDir, servedDir, { recursive: true });
   const served = await site(servedDir);
   say(`page served at ${served.url} from ${servedDir}, a copy of ${pageDir}`);
-  let failures = 0;
+  served.nodePositions = nodePositions();
+  const distinct = new Set(served.nodePositions).size === FAILING_PLACES.length
+    && served.nodePositions.every(place => /^[0-9A-F]{8}$/.test(place));
+  say(`${distinct ? 'same' : 'DIFFERENT'}: node the failing places' positions, one a place: ` +
+      FAILING_PLACES.map(([name], i) => `${name} ${served.nodePositions[i]}`).join(', '));
+  let failures = distinct ? 0 : 1;
   try {
     for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])
       failures += await runEngine(engine, served);
