@@ -108,6 +108,7 @@ mergeInto(LibraryManager.library, {
 
   // The position of a failure is the failing place's mark (failure.h), not
   // a return address: no stack trace is read.
+  emscripten_return_address__deps: [],
   emscripten_return_address: function () {
     return 0;
   },

@@ -168,6 +168,7 @@ async function puppeteerDriver(engine, profile) {
     screenshot: file => page.screenshot({ path: file }),
     // The network off, through the DevTools protocol (Chromium only).
     offline: engine === 'chromium' ? on => page.setOfflineMode(on) : null,
+    httpCache: true,
     close: () => browser.close(),
   };
 }
@@ -348,6 +349,7 @@ async function webdriverDriver() {
       fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
     },
     offline: null,
+    httpCache: false,
     async close() {
       await gatherErrors();
       await call('DELETE', session).catch(() => {});
@@ -484,10 +486,12 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   const lines = await settledScreen(driver);
   const status = await driver.evaluate('Number(document.body.dataset.exitStatus)');
   const received = await driver.evaluate('new TextDecoder().decode(new Uint8Array(window.sphereReceived))');
-  // Typed ahead, the lines are echoed where the output stood when they were
-  // typed, as at a terminal: the program's output must be there in full.
-  const output = expected.filter(line => !ahead || !/^\d*$/.test(line)).map(line => line.replace(/^zadejte r:\d*/, ''));
-  const same = ahead ? output.every(line => lines.some(shown => shown.includes(line)))
+  // Typed ahead (or pasted after the end, for the next run), the lines are
+  // echoed where the output stood when they were typed, as at a terminal:
+  // the program's output must be there in full.
+  const echoedAhead = ahead || steps.some(step => step.againByPaste !== undefined);
+  const output = expected.filter(line => !echoedAhead || !/^\d*$/.test(line)).map(line => line.replace(/^zadejte r:\d*/, ''));
+  const same = echoedAhead ? output.every(line => lines.some(shown => shown.includes(line)))
     : JSON.stringify(lines) === JSON.stringify(expected);
   if (!same)
     faults.push(`the screen differs from the native program's:\n${expected.map(line => `  | ${line}`).join('\n')}`);
@@ -640,6 +644,30 @@ const pagePositions = `${JSON.stringify(FAILING_PLACES)}.reduce((done, [, input,
     });
   })), Promise.resolve([]))`;
 
+// The first visit, in a new profile, until the service worker has kept the
+// page: no file may be downloaded twice (the server's answers in full). The
+// worker takes what the browser's cache holds once the server has said that
+// it is unchanged; an engine that never asks so (WebKitGTK under its
+// WebDriver, whose automation session keeps no HTTP cache, and so
+// downloads even the page's own preloaded module twice: the server never
+// hears a revalidation) has nothing to take it from: its counts are shown,
+// not held against it.
+async function firstVisitFault(driver, site) {
+  site.downloads.clear();
+  site.revalidated.clear();
+  await driver.open(site.url, SIZES[0]);
+  await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
+  if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
+    await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');  // once it has kept the files
+  const twice = [...site.downloads].filter(([, count]) => count > 1);
+  const shown = [...site.downloads].map(([path, count]) => `${path} ${count}`).join(', ');
+  if (!driver.httpCache)
+    return { shown: `${shown} (the engine keeps no HTTP cache here: not held against it)`, fault: null };
+  if (site.revalidated.size === 0)
+    return { shown, fault: 'no file was revalidated: the worker took nothing from the browser\'s cache' };
+  return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : null };
+}
+
 // Each failing place with the engine's position, and what differs from
 // node's positions.
 async function enginePositions(driver, url, expected) {
@@ -691,6 +719,9 @@ async function runEngine(engine, site) {
   }
   try {
     say(`${engine}: ${await driver.version()}`);
+    const first = await firstVisitFault(driver, site);
+    say(`${first.fault ? 'DIFFERENT' : 'same'}: ${engine} a first visit downloads each file once: ${first.shown}`);
+    if (first.fault) fail(first.fault); else passes++;
     const positions = await enginePositions(driver, url, site.nodePositions);
     say(`${positions.faults.length ? 'DIFFERENT' : 'same'}: ${engine} the failing places' positions, as under node: ${positions.shown}`);
     if (positions.faults.length) positions.faults.forEach(fail); else passes++;
@@ -771,10 +802,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 http.server.test(HandlerClass=functools.partial(Handler, directory=sys.argv[1]), port=int(sys.argv[2]), bind='127.0.0.1')
 `;
-function serve(directory, port = 0) {
+// Each request the server answers is given to heard(path, status), from
+// the server's log.
+function serve(directory, port, heard) {
   return new Promise((resolve, reject) => {
     const server = spawn('python3', ['-u', '-c', SERVER, directory, String(port)],
-      { stdio: ['ignore', 'pipe', 'ignore'] });
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    server.stderr.setEncoding('utf8');
+    server.stderr.on('data', text => {
+      for (const [, path, status] of text.matchAll(/"GET (\S+) HTTP\/[\d.]+" (\d{3})/g))
+        heard(path, Number(status));
+    });
     server.stdout.setEncoding('utf8');
     server.stdout.on('data', text => {
       const match = /port (\d+)/.exec(text);
@@ -788,9 +826,19 @@ function serve(directory, port = 0) {
 // The page's web site: its address, and the server behind it, which the
 // offline case stops and starts again on the same port.
 async function site(directory) {
-  let { server, port } = await serve(directory);
+  const downloads = new Map();  // path: the count of its full responses
+  const revalidated = new Set();  // the paths answered "not modified"
+  const heard = (path, status) => {
+    if (status === 200)
+      downloads.set(path, (downloads.get(path) || 0) + 1);
+    else if (status === 304)
+      revalidated.add(path);
+  };
+  let { server, port } = await serve(directory, 0, heard);
   return {
     url: `http://127.0.0.1:${port}/`,
+    downloads,
+    revalidated,
     stop() {
       if (server.exitCode !== null || server.signalCode !== null)
         return Promise.resolve();
@@ -799,7 +847,7 @@ async function site(directory) {
       return stopped;
     },
     async start() {
-      ({ server } = await serve(directory, port));
+      ({ server } = await serve(directory, port, heard));
     },
   };
 }
