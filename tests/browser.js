@@ -25,9 +25,11 @@
 // - axe-core finds no violation of WCAG 2.1 A and AA; the output is a live
 //   region (role log) that comes to hold the last line;
 // - no uncaught error and no console error on the page, in any case;
+// - a first visit downloads each file once, the service worker's included;
 // - with no network, the page loads again and runs, from its service
-//   worker's cache: the web server is taken down, and Chromium's network
-//   is turned off too (the DevTools protocol's offline mode);
+//   worker's cache, at its address, with a query, with a fragment, and as
+//   index.html: the web server is taken down, and Chromium's network is
+//   turned off too (the DevTools protocol's offline mode);
 // - a new version of the page, once served, replaces the cached one: the
 //   visit after the one that finds it shows it.
 //
