@@ -48,10 +48,8 @@ inline int TakeErrorCode()
 // positioned at this check in the statement's code.
 __attribute__((always_inline)) inline void CheckConsoleError()
 {
-    if (pendingErrorCode != 0) {
-        MarkFailingPlace();
-        RaiseInOutError(TakeErrorCode());
-    }
+    if (pendingErrorCode != 0)
+        RaiseHere(RaiseInOutError, TakeErrorCode());
 }
 
 // A run starts from the console of a fresh process: both streams unattached,

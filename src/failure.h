@@ -26,9 +26,7 @@ struct Failure {
 };
 
 // Both end the run and take the position from their caller's return address.
-// They are not declared noreturn on purpose: the compiler then keeps every
-// call site apart, each followed by the code after it, so that every failing
-// place reports a position of its own, the place just after it.
+// A failing place calls them through RaiseHere, never directly.
 void RaiseInOutError(int code);
 void RaiseOverflow();
 
@@ -46,6 +44,22 @@ __attribute__((always_inline)) inline void MarkFailingPlace() { failingPlace = k
 #else
 __attribute__((always_inline)) inline void MarkFailingPlace() {}
 #endif
+
+// Calls raise(arguments...) as a failing place of its own. The empty asm
+// statement hides from the compiler which function it calls, so that even
+// when it sees the whole program (link-time optimisation) it cannot know that
+// the call never returns: every failing place keeps a call of its own, which
+// is never merged with another place's, and code of its own after it. The
+// one instruction after the call belongs to the failing place, so the return
+// address, the reported position, names the failing place's own line.
+template <typename... Arguments>
+__attribute__((always_inline)) inline void RaiseHere(void (*raise)(Arguments...), Arguments... arguments)
+{
+    MarkFailingPlace();
+    asm("" : "+r"(raise));
+    raise(arguments...);
+    asm volatile("nop");
+}
 
 // Writes out pending standard output, then the report, and ends the process
 // with exit status 1.

@@ -7,14 +7,18 @@ bound at start-up that loads the C library alone. A statically linked program
 stays at its fixed address; that its C library applies the read-only segment
 is checked on a run under strace.
 
-usage: hardening.py --own LIBRARY [--may-need NAME,...] [--no-fortify] PROGRAM... [unittest options]
+usage: hardening.py --own LIBRARY [--may-need=NAME,...] [--fortify-level=N] PROGRAM... [unittest options]
 
 LIBRARY is the archive of the program's own code (its functions, with main,
-are the own functions). --may-need names further libraries a dynamic program
+are the own functions). --may-need= names further libraries a dynamic program
 may load (mpfr,gmp where the portable arithmetic is linked shared).
---no-fortify says the build has no length-checked calls (a Debug build,
-unoptimised). READELF, OBJDUMP and NM name the tools for the programs'
-machine; SPHERE_RUNNER, when set, runs the programs (an emulator), and the
+--fortify-level= gives the level of length-checked calls the build compiles
+with (_FORTIFY_SOURCE), 0 for none (a build that does not optimise). Below
+level 3 a call is checked only where the compiler knows the buffer's size
+but not the length, so an optimiser that inlines more (-O3) may leave no
+checked call at all: their check then runs at level 3 only. READELF,
+OBJDUMP and NM name the tools for the programs' machine; SPHERE_RUNNER, when
+set, runs the programs (an emulator), and the
 run under strace is skipped."""
 
 import os
@@ -27,23 +31,23 @@ import unittest
 
 
 def take_options(argv):
-    own, may_need, fortified, programs, rest = None, [], True, [], [argv[0]]
+    own, may_need, fortify_level, programs, rest = None, [], 3, [], [argv[0]]
     arguments = iter(argv[1:])
     for argument in arguments:
         if argument == "--own":
             own = next(arguments)
-        elif argument == "--may-need":
-            may_need = [name for name in next(arguments).split(",") if name]
-        elif argument == "--no-fortify":
-            fortified = False
+        elif argument.startswith("--may-need="):
+            may_need = [name for name in argument.split("=", 1)[1].split(",") if name]
+        elif argument.startswith("--fortify-level="):
+            fortify_level = int(argument.split("=", 1)[1])
         elif argument.startswith("-"):
             rest.append(argument)
-        elif argument:  # an option the build leaves out comes as ""
+        else:
             programs.append(os.path.abspath(argument))
-    return own, may_need, fortified, programs, rest
+    return own, may_need, fortify_level, programs, rest
 
 
-OWN_LIBRARY, MAY_NEED, FORTIFIED, PROGRAMS, UNITTEST_ARGV = take_options(sys.argv)
+OWN_LIBRARY, MAY_NEED, FORTIFY_LEVEL, PROGRAMS, UNITTEST_ARGV = take_options(sys.argv)
 READELF = os.environ.get("READELF") or "readelf"
 OBJDUMP = os.environ.get("OBJDUMP") or "objdump"
 NM = os.environ.get("NM") or "nm"
@@ -148,7 +152,7 @@ class Hardening(unittest.TestCase):
                 self.assertGreater(len(calls), 1)
                 self.assertTrue(checking, "no own function checks the stack canary")
 
-    @unittest.skipUnless(FORTIFIED, "a build without length-checked calls")
+    @unittest.skipUnless(FORTIFY_LEVEL >= 3, f"checked calls at level {FORTIFY_LEVEL} only where the compiler cannot prove a size")
     def test_own_functions_call_the_checked_c_library_functions(self):
         for program in self.programs:
             with self.subTest(program=program.name):
@@ -228,5 +232,5 @@ class Hardening(unittest.TestCase):
 
 if __name__ == "__main__":
     if not OWN_LIBRARY or not PROGRAMS or not all(map(os.path.exists, PROGRAMS + [OWN_LIBRARY])):
-        sys.exit("usage: hardening.py --own LIBRARY [--may-need NAME,...] [--no-fortify] PROGRAM...")
+        sys.exit("usage: hardening.py --own LIBRARY [--may-need=NAME,...] [--fortify-level=N] PROGRAM...")
     unittest.main(argv=UNITTEST_ARGV, verbosity=2)
