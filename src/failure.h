@@ -30,6 +30,21 @@ struct Failure {
 void RaiseInOutError(int code);
 void RaiseOverflow();
 
+// Marks the failing place whose raise call follows it, in a build where the
+// caller's address cannot be read alike in every host (WebAssembly: each
+// engine writes its stack trace in its own form). There it stores a constant,
+// kFailingPlaceMark, which the build replaces in each copy of the store in
+// the linked module by the store's own offset in the code section
+// (cmake/page_positions.py); ProgramOffset reports the offset stored last.
+// Elsewhere it is nothing, and the position is the return address.
+#if defined(__wasm__)
+inline constexpr uint32_t kFailingPlaceMark = 0x5EA1ED42;
+inline volatile uint32_t failingPlace = 0;
+__attribute__((always_inline)) inline void MarkFailingPlace() { failingPlace = kFailingPlaceMark; }
+#else
+__attribute__((always_inline)) inline void MarkFailingPlace() {}
+#endif
+
 // Calls raise(arguments...) as a failing place of its own. The empty asm
 // statement hides from the compiler which function it calls, so that even
 // when it sees the whole program (link-time optimisation) it cannot know that
@@ -40,6 +55,7 @@ void RaiseOverflow();
 template <typename... Arguments>
 __attribute__((always_inline)) inline void RaiseHere(void (*raise)(Arguments...), Arguments... arguments)
 {
+    MarkFailingPlace();
     asm("" : "+r"(raise));
     raise(arguments...);
     asm volatile("nop");
