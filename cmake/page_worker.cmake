@@ -1,16 +1,24 @@
 # Writes the page's service worker, offline.js, from web/offline.js: the
-# files it keeps are those of the page folder, and its version is a digest of
-# them, so that a changed file makes a changed worker.
+# files it keeps are those of the page folder that the page needs offline,
+# and its version is a digest of all of them, so that a changed file makes a
+# changed worker.
 # cmake -DPAGE=... -DWORKER=... -P page_worker.cmake
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
+# Kept are the files the page needs offline: the document (as './', which
+# the worker keeps under its name too), the scripts, the module, the manifest
+# and its small icon, and the licence and notices the page links to.
 file(GLOB files RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM files offline.js)
 list(SORT files)
+set(not_kept index.html GPL-3.txt LGPL-3.txt icon-512.png)
 set(digests "")
 set(names "'./'")
 foreach(name IN LISTS files)
   file(SHA256 ${PAGE}/${name} digest)
   string(APPEND digests "${name} ${digest}\n")
-  string(APPEND names ", '${name}'")
+  if(NOT name IN_LIST not_kept)
+    string(APPEND names ", '${name}'")
+  endif()
 endforeach()
 string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 version)

@@ -6,14 +6,13 @@ target_link_options(sphere PRIVATE
   -sENVIRONMENT=web,node
   # A factory, createSphere, makes a fresh instance for each run of the page.
   -sMODULARIZE=1 -sEXPORT_NAME=createSphere --extern-post-js=${PROJECT_SOURCE_DIR}/src/wasm_main.js
-  # The host instantiates the module and keeps its bytes (wasm_pre.js).
-  --pre-js=${PROJECT_SOURCE_DIR}/src/wasm_pre.js
+  # The host's side of src/platform_wasm.cpp; under node the module is
+  # instantiated from its file (wasm_pre.js).
+  --js-library=${PROJECT_SOURCE_DIR}/src/wasm_host.js --pre-js=${PROJECT_SOURCE_DIR}/src/wasm_pre.js
   # The page's read waits for a typed line by unwinding the stack. No
   # indirect call leads to that read, so only the direct callers of the read
   # are instrumented, which keeps the module small.
-  -sASYNCIFY=1 -sASYNCIFY_IMPORTS=HostRead -sASYNCIFY_IGNORE_INDIRECT=1
-  # Return addresses as byte offsets in the module, for the report's position.
-  -sUSE_OFFSET_CONVERTER=1
+  -sASYNCIFY=1 -sASYNCIFY_IMPORTS=sphere_host_read -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sFILESYSTEM=0
   # As small as it gets: the page loads it over a phone's network. The
   # program allocates little (MPFR's numbers), so the small allocator does.
@@ -22,12 +21,19 @@ target_link_options(sphere PRIVATE
   -gseparate-dwarf=${CMAKE_BINARY_DIR}/sphere.debug.wasm -sSEPARATE_DWARF_URL=sphere.debug.wasm)
 
 set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS
-  ${PROJECT_SOURCE_DIR}/src/wasm_main.js ${PROJECT_SOURCE_DIR}/src/wasm_pre.js)
+  ${PROJECT_SOURCE_DIR}/src/wasm_main.js ${PROJECT_SOURCE_DIR}/src/wasm_pre.js
+  ${PROJECT_SOURCE_DIR}/src/wasm_host.js)
+
+# Each failing place's mark (failure.h) becomes the offset of its own store in
+# the code section, the position its report gives in every host.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(TARGET sphere POST_BUILD
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/page_positions.py $<TARGET_FILE_DIR:sphere>/sphere.wasm
+  COMMENT "The failing places' positions in sphere.wasm")
 
 # The page: one folder that any static web server can serve, with the
 # licences and notices of all it holds, its icons and its service worker,
 # which names the files it keeps for offline use and the version they are.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)  # draws the icons
 # The page's scripts are minified by terser (Debian's terser): emscripten
 # leaves sphere.js's comments and blanks in when it keeps the debug
 # information, and they are four fifths of it.

@@ -48,8 +48,10 @@ inline int TakeErrorCode()
 // positioned at this check in the statement's code.
 __attribute__((always_inline)) inline void CheckConsoleError()
 {
-    if (pendingErrorCode != 0)
+    if (pendingErrorCode != 0) {
+        MarkFailingPlace();
         RaiseHere(RaiseInOutError, TakeErrorCode());
+    }
 }
 
 // A run starts from the console of a fresh process: both streams unattached,

@@ -44,8 +44,10 @@ inline bool IsNaN(Extended x) { return IsNaN(ToBits(x)); }
 // A finite operation whose result is infinite has overflowed.
 SPHERE_AT_CALLER Extended CheckedResult(Extended result, Extended a, Extended b)
 {
-    if (__builtin_expect(IsInfinite(result), 0) && !IsInfinite(a) && !IsInfinite(b))
+    if (__builtin_expect(IsInfinite(result), 0) && !IsInfinite(a) && !IsInfinite(b)) {
+        MarkFailingPlace();
         RaiseHere(RaiseOverflow);
+    }
     return result;
 }
 
@@ -66,8 +68,10 @@ SPHERE_AT_CALLER Extended Add(Extended a, Extended b) { return CheckedResult(bac
 SPHERE_AT_CALLER double StoreDouble(Extended x)
 {
     const double stored = backend::RoundedToDouble(x);
-    if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x))
+    if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x)) {
+        MarkFailingPlace();
         RaiseHere(RaiseOverflow);
+    }
     return stored;
 }
 

@@ -158,8 +158,10 @@ void ReportFailure(Failure failure)
     // The dialogue's output comes before the report. If writing it out fails,
     // or the failing statement had left a code behind, that is reported.
     WriteOutPending();
-    if (const int code = TakeErrorCode())
+    if (const int code = TakeErrorCode()) {
+        MarkFailingPlace();
         failure = {FailureKind::InOutError, code, PositionHere()};
+    }
 
     char moduleName[kModuleNameCapacity];
     const size_t moduleLength = ExecutableName(moduleName, sizeof moduleName);

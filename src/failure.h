@@ -25,10 +25,33 @@ struct Failure {
     uint32_t position;  // where in the program the failure arose
 };
 
-// Both end the run and take the position from their caller's return address.
-// A failing place calls them through RaiseHere, never directly.
+// Both end the run and take the position from their caller's return address
+// (or, in WebAssembly, from the mark). A failing place calls them through
+// RaiseHere, never directly.
 void RaiseInOutError(int code);
 void RaiseOverflow();
+
+// A failing place marks itself, then raises through RaiseHere:
+//   MarkFailingPlace();
+//   RaiseHere(RaiseInOutError, code);
+//
+// MarkFailingPlace matters where the caller's address cannot be read alike in
+// every host (WebAssembly: each engine writes its stack trace in its own
+// form). There it stores a constant, kFailingPlaceMark, which the build
+// replaces in each copy of the store in the linked module by the store's own
+// offset in the code section (cmake/page_positions.py); ProgramOffset reports
+// the offset stored last. It comes first, before the raise's arguments are
+// computed: the WebAssembly optimiser leaves some inlined ranges of the debug
+// information unbounded, and marked there each place still resolves to its
+// own statement (tests/wasm.py holds it). Elsewhere it is nothing, and the
+// position is the return address.
+#if defined(__wasm__)
+inline constexpr uint32_t kFailingPlaceMark = 0x5EA1ED42;
+inline volatile uint32_t failingPlace = 0;
+__attribute__((always_inline)) inline void MarkFailingPlace() { failingPlace = kFailingPlaceMark; }
+#else
+__attribute__((always_inline)) inline void MarkFailingPlace() {}
+#endif
 
 // Calls raise(arguments...) as a failing place of its own. The empty asm
 // statement hides from the compiler which function it calls, so that even
@@ -36,13 +59,19 @@ void RaiseOverflow();
 // the call never returns: every failing place keeps a call of its own, which
 // is never merged with another place's, and code of its own after it. The
 // one instruction after the call belongs to the failing place, so the return
-// address, the reported position, names the failing place's own line.
+// address, the reported position, names the failing place's own line. The
+// WebAssembly build takes the mark's position and is not optimised across
+// its units, so there the call is a plain one.
 template <typename... Arguments>
 __attribute__((always_inline)) inline void RaiseHere(void (*raise)(Arguments...), Arguments... arguments)
 {
+#if defined(__wasm__)
+    raise(arguments...);
+#else
     asm("" : "+r"(raise));
     raise(arguments...);
     asm volatile("nop");
+#endif
 }
 
 // Writes out pending standard output, then the report, and ends the process

@@ -1,18 +1,15 @@
 // The operating-system services in WebAssembly, for two hosts of the one
 // module: node, where descriptors 0-2 are the process's own, and a web page,
-// where a terminal on the page is the console.
+// where a terminal on the page is the console. The host's side is
+// src/wasm_host.js, which picks the host once.
 //
 // Emscripten's own standard streams are not used: they fill a whole read
 // request before returning, pass input through UTF-8 decoding, take every
 // output for a terminal and drop output without a final line end. Under node
 // the streams go through node's own file calls instead, so that pipes, files
 // and terminals behave as they do for a native program, with the host's
-// error numbers. The page sets Module.terminal, an object with
-// read(size, deliver), which calls deliver(bytes) once a line is typed, and
-// write(bytes). The read is the one call that waits; in the page it waits
+// error numbers. The read is the one call that waits; in the page it waits
 // through Asyncify, under node it returns at once without unwinding.
-
-#include <emscripten.h>
 
 #include <cstring>
 
@@ -22,64 +19,18 @@
 #include "failure.h"
 #include "platform.h"
 
-namespace {
-
-// Each returns a count, or a negative host error number (-5, EIO on Linux,
-// for an error that node gives no number).
-
-EM_JS(int, HostRead, (unsigned char* buffer, int size), {
-    return Asyncify.handleSleep(function(wakeUp) {
-        if (Module['terminal']) {
-            Module['terminal'].read(size, function(bytes) {
-                HEAPU8.set(bytes, buffer);
-                wakeUp(bytes.length);
-            });
-            return;
-        }
-        for (;;) {
-            try {
-                wakeUp(require('fs').readSync(0, HEAPU8, buffer, size, null));
-            } catch (e) {
-                if (e.code === 'EINTR')
-                    continue;
-                wakeUp(e.code === 'EPIPE' ? 0 : e.errno || -5);  // a broken pipe ends the input
-            }
-            return;
-        }
-    });
-});
-
-EM_JS(int, HostWrite, (int descriptor, const unsigned char* bytes, int size), {
-    if (Module['terminal']) {
-        Module['terminal'].write(HEAPU8.slice(bytes, bytes + size));
-        return size;
-    }
-    for (;;) {
-        try {
-            return require('fs').writeSync(descriptor, HEAPU8, bytes, size, null);
-        } catch (e) {
-            if (e.code !== 'EINTR')
-                return e.errno || -5;
-        }
-    }
-});
-
+// src/wasm_host.js. Each returns a count, or a negative host error number.
+extern "C" {
+int sphere_host_read(unsigned char* buffer, int size);
+int sphere_host_write(int descriptor, const unsigned char* bytes, int size);
 // 1 for a character device, 0 for anything else, a negative error number
-// when the descriptor is not open. The page's terminal is a console.
-EM_JS(int, HostDescriptorKind, (int descriptor), {
-    if (Module['terminal'])
-        return 1;
-    try {
-        return require('fs').fstatSync(descriptor).isCharacterDevice() ? 1 : 0;
-    } catch (e) {
-        return e.errno || -9;
-    }
-});
-
+// when the descriptor is not open.
+int sphere_host_descriptor_kind(int descriptor);
 // The host system's number for a missing file (ENOENT).
-EM_JS(int, HostNotFoundNumber, (), {
-    return Module['terminal'] ? 2 : require('os').constants.errno.ENOENT;
-});
+int sphere_host_not_found_number();
+}
+
+namespace {
 
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
@@ -90,12 +41,12 @@ constexpr int kStandardError = 2;
 // program starts, so this holds there.
 bool StandardInputAvailable()
 {
-    return HostDescriptorKind(0) >= 0;
+    return sphere_host_descriptor_kind(0) >= 0;
 }
 
 long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
 {
-    const int count = HostRead(buffer, static_cast<int>(size));
+    const int count = sphere_host_read(buffer, static_cast<int>(size));
     if (count >= 0)
         return count;
     *error = -count;
@@ -104,7 +55,7 @@ long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
 
 OutputKind StandardOutputKind()
 {
-    const int kind = HostDescriptorKind(kStandardOutput);
+    const int kind = sphere_host_descriptor_kind(kStandardOutput);
     if (kind < 0)
         return OutputKind::Unusable;
     return kind == 1 ? OutputKind::CharacterDevice : OutputKind::Other;
@@ -114,7 +65,7 @@ bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size
 {
     const int descriptor = stream == StandardStream::Output ? kStandardOutput : kStandardError;
     while (size > 0) {
-        const int written = HostWrite(descriptor, bytes, static_cast<int>(size));
+        const int written = sphere_host_write(descriptor, bytes, static_cast<int>(size));
         if (written < 0) {
             *error = -written;
             return false;
@@ -143,44 +94,15 @@ size_t ExecutableName(char* out, size_t capacity)
 
 int NamedErrorCode(int code)
 {
-    return code == HostNotFoundNumber() ? kErrorFileNotFound : 0;
+    return code == sphere_host_not_found_number() ? kErrorFileNotFound : 0;
 }
 
-// Where the running module's code section starts, in its binary, which the
-// host loaded and kept as Module.wasmBytes (src/wasm_pre.js, web/page.js):
-// the sections before it are walked by their sizes.
-EM_JS(uint32_t, HostCodeSectionStart, (), {
-    var bytes = Module['wasmBytes'];
-    if (!bytes)
-        return 0;
-    var offset = 8;  // past the magic number and the version
-    function size() {
-        var value = 0;
-        for (var shift = 0;; shift += 7) {
-            var byte = bytes[offset++];
-            value += (byte & 0x7f) * Math.pow(2, shift);
-            if (byte < 0x80)
-                return value;
-        }
-    }
-    while (offset < bytes.length) {
-        var id = bytes[offset++];
-        var length = size();
-        if (id === 10)
-            return offset;
-        offset += length;
-    }
-    return 0;
-});
-
-// A code address in WebAssembly is the byte offset of the instruction in the
-// module's binary. The position counts it from the start of the code section
-// instead, as the debug information does: sphere.debug.wasm holds the same
-// code, but its section headers are written shorter, so its code section
-// starts at another offset than the running module's.
-uint32_t ProgramOffset(const void* address)
+// The failing place's mark (failure.h): the offset of its store in the
+// module's code section, as the debug information counts. The address, a
+// return address, is not known alike in every engine.
+uint32_t ProgramOffset(const void*)
 {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)) - HostCodeSectionStart();
+    return failingPlace;
 }
 
 void StartProcess()

@@ -58,7 +58,8 @@ FAULT_MESSAGES = FAULT_MESSAGES[TARGET]
 # its number. The Windows tests hand the program missing handles instead.
 unix_descriptors_only = unittest.skipIf(TARGET == "windows", "a closed descriptor is no Windows notion")
 # Node opens a closed descriptor 0-2 on /dev/null before the program starts.
-descriptors_left_closed = unittest.skipIf(TARGET == "node", "node reopens a closed descriptor 0-2 on /dev/null")
+descriptors_left_closed = unittest.skipIf(TARGET == "node", "node reopens a closed descriptor 0-2 on /dev/null"
+                                          " (the module tells a reopened output apart, not the input)")
 
 REPORT = program.report_pattern(re.escape(MODULE))
 
@@ -219,7 +220,6 @@ class Faults(unittest.TestCase):
         self.assertReport(err, "EInOutError", "I/O error 104")
 
     @unix_descriptors_only
-    @descriptors_left_closed
     def test_closed_standard_output_is_105(self):
         status, _, err = run(b"1\n\n", stdout=None, preexec_fn=closing(1))
         self.assertEqual(status, 1)

@@ -18,12 +18,18 @@
 // - nothing sticks out sideways: the page's scroll width and the console's
 //   right edge stay within the device's width, at 320, 390, 768 and 1280 px,
 //   and the console takes the new width of a rotation, its lines kept;
+// - a failure report's position is the same as under node, for each failing
+//   place: the input's check, the overflows of the radius and of the volume,
+//   and a prompt that cannot be written (the test runs the module itself on
+//   a terminal of its own, whose output fails); the four positions differ;
 // - axe-core finds no violation of WCAG 2.1 A and AA; the output is a live
 //   region (role log) that comes to hold the last line;
 // - no uncaught error and no console error on the page, in any case;
+// - a first visit downloads each file once, the service worker's included;
 // - with no network, the page loads again and runs, from its service
-//   worker's cache: the web server is taken down, and Chromium's network
-//   is turned off too (the DevTools protocol's offline mode);
+//   worker's cache, at its address, with a query, with a fragment, and as
+//   index.html: the web server is taken down, and Chromium's network is
+//   turned off too (the DevTools protocol's offline mode);
 // - a new version of the page, once served, replaces the cached one: the
 //   visit after the one that finds it shows it.
 //
@@ -36,7 +42,7 @@
 // npm/node_modules).
 'use strict';
 
-const { spawn, execFileSync } = require('child_process');
+const { spawn, spawnSync, execFileSync } = require('child_process');
 const fs = require('fs');
 const net = require('net');
 const os = require('os');
@@ -57,6 +63,8 @@ const CTRL_D = { key: 'Ctrl+D' };
 const paste = text => ({ paste: text });
 const tap = selector => ({ tap: selector });
 const AGAIN = 'run again';  // a step: once the run has ended, start another
+// A step { againByPaste: TEXT }: once the run has ended, a paste of lines,
+// which starts another run and is its input.
 const AHEAD = 'ahead';  // a first step: typed as soon as the page is there
 
 // Each case: a name, the lines typed on the page (the keys of each, or AGAIN)
@@ -78,6 +86,7 @@ const CASES = [
   ['ctrl-d', [[CTRL_D]], ['\x04']],
   ['paste', [[paste('3\n4\n')]], ['3\n4']],
   ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', '']],
+  ['paste-after-end', [['abc', ENTER], { againByPaste: '1\n\n' }], ['1', '']],
   ['screen-reader', [[tap('#line'), '2', ENTER], [ENTER]], ['2', '']],
   ['typed-ahead', [AHEAD, ['7', ENTER, ENTER]], ['7', '']],
 ];
@@ -161,6 +170,7 @@ async function puppeteerDriver(engine, profile) {
     screenshot: file => page.screenshot({ path: file }),
     // The network off, through the DevTools protocol (Chromium only).
     offline: engine === 'chromium' ? on => page.setOfflineMode(on) : null,
+    httpCache: true,
     close: () => browser.close(),
   };
 }
@@ -341,6 +351,7 @@ async function webdriverDriver() {
       fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
     },
     offline: null,
+    httpCache: false,
     async close() {
       await gatherErrors();
       await call('DELETE', session).catch(() => {});
@@ -448,9 +459,22 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
       linesGiven = 0;
       continue;
     }
+    if (step.againByPaste !== undefined) {
+      await driver.evaluate(until(ENDED, 'the end of the run'));
+      await driver.evaluate(pasteEvent(step.againByPaste));
+      await driver.evaluate(until('Number(document.body.dataset.runs) === 2', 'the second run'));
+      continue;
+    }
     await driver.evaluate(until(`${ENDED} || ${WAITING}`, 'a wait for input or the end'));
     if (await driver.evaluate(ENDED))
       break;
+    // The field's name and the status say what the program waits for.
+    const told = await driver.evaluate(`[document.getElementById('line').getAttribute('aria-label'),
+      document.getElementById('status').textContent]`);
+    const asked = linesGiven === 0 ? ['zadejte r (enter the radius)', 'type the radius']
+      : ['waits for Enter, which ends the run', 'press Enter to end the run'];
+    if (!told[0].includes(asked[0]) || !told[1].includes(asked[1]))
+      faults.push(`waiting for line ${linesGiven + 1}, the field was named ${JSON.stringify(told[0])} and the status said ${JSON.stringify(told[1])}`);
     if (linesGiven > 0) {
       // The results are on the screen while the program waits for the closing line.
       const shown = await settledScreen(driver);
@@ -464,10 +488,12 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   const lines = await settledScreen(driver);
   const status = await driver.evaluate('Number(document.body.dataset.exitStatus)');
   const received = await driver.evaluate('new TextDecoder().decode(new Uint8Array(window.sphereReceived))');
-  // Typed ahead, the lines are echoed where the output stood when they were
-  // typed, as at a terminal: the program's output must be there in full.
-  const output = expected.filter(line => !ahead || !/^\d*$/.test(line)).map(line => line.replace(/^zadejte r:\d*/, ''));
-  const same = ahead ? output.every(line => lines.some(shown => shown.includes(line)))
+  // Typed ahead (or pasted after the end, for the next run), the lines are
+  // echoed where the output stood when they were typed, as at a terminal:
+  // the program's output must be there in full.
+  const echoedAhead = ahead || steps.some(step => step.againByPaste !== undefined);
+  const output = expected.filter(line => !echoedAhead || !/^\d*$/.test(line)).map(line => line.replace(/^zadejte r:\d*/, ''));
+  const same = echoedAhead ? output.every(line => lines.some(shown => shown.includes(line)))
     : JSON.stringify(lines) === JSON.stringify(expected);
   if (!same)
     faults.push(`the screen differs from the native program's:\n${expected.map(line => `  | ${line}`).join('\n')}`);
@@ -502,8 +528,12 @@ async function overflowFault(driver, width) {
     : `wider than the device's ${width} px: scroll width ${measured.scroll}, console's right edge ${measured.right}`;
 }
 
+// The page's addresses that must load offline: a shared link picks up a
+// query, and a fragment.
+const OFFLINE_ADDRESSES = ['', '?q=1', '?utm_source=x#top', 'index.html'];
+
 // With no network, the page loads again from its service worker's cache
-// and runs a radius. The web server is taken down, so that every request
+// and runs a radius, at each of those addresses. The web server is taken down, so that every request
 // fails as it does with no network, the worker's own included; where the
 // driver can, the engine's network is turned off too (Chromium's offline
 // mode holds for the page, not for its worker).
@@ -516,8 +546,12 @@ async function offlineFault(driver, site, size) {
   };
   await network.off();
   try {
-    const got = await runCase(driver, site.url, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
-    return got.faults.length ? got.faults.join('; ') : null;
+    const faults = [];
+    for (const address of OFFLINE_ADDRESSES) {
+      const got = await runCase(driver, site.url + address, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
+      faults.push(...got.faults.map(fault => `at ./${address}: ${fault}`));
+    }
+    return faults.length ? faults.join('; ') : null;
   } catch (error) {
     return `offline: ${error.message}`;
   } finally {
@@ -562,6 +596,91 @@ function writeWorker(directory) {
     '-P', path.join(__dirname, '..', 'cmake', 'page_worker.cmake')]);
 }
 
+// The failing places whose positions each engine must give as node does:
+// the input, and the descriptor whose writes fail (0: none).
+const FAILING_PLACES = [
+  ['abc', 'abc\n', 0],
+  ['1e400', '1e400\n', 0],
+  ['1e120', '1e120\n', 0],
+  ['a failing prompt', '1\n\n', 1],
+];
+const ENOSPC = 28;
+const position = report => (/ at ([0-9A-F]{8})\.\r?\n/.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
+
+// Under node, the page's own module on the process's streams: a failing
+// output is /dev/full, whose writes fail with ENOSPC.
+function nodePositions() {
+  const full = fs.openSync('/dev/full', 'w');
+  try {
+    return FAILING_PLACES.map(([, input, failing]) => position(spawnSync(process.execPath,
+      [path.join(pageDir, 'sphere.js')], { input, stdio: ['pipe', failing === 1 ? full : 'pipe', 'pipe'],
+        encoding: 'latin1', timeout: SECONDS * 1000 }).stderr));
+  } finally {
+    fs.closeSync(full);
+  }
+}
+
+// In the page, the module run on a terminal of the test's own, one place
+// after the other: the input at the first read, the end of input after it,
+// and writes to the failing descriptor refused as a full device's.
+const pagePositions = `${JSON.stringify(FAILING_PLACES)}.reduce((done, [, input, failing]) => done.then(found =>
+  new Promise(resolve => {
+    let report = '';
+    let given = false;
+    createSphere({
+      terminal: {
+        read(size, deliver) {
+          const bytes = given ? new Uint8Array(0) : new TextEncoder().encode(input);
+          given = true;
+          setTimeout(() => { try { deliver(bytes); } catch (e) { /* the end of the run unwinds through here */ } });
+        },
+        write(bytes, descriptor) {
+          if (descriptor === failing)
+            return -${ENOSPC};
+          if (descriptor === 2)
+            report += new TextDecoder().decode(bytes);
+          return bytes.length;
+        },
+      },
+      onExit: () => resolve([...found, report]),
+    });
+  })), Promise.resolve([]))`;
+
+// The first visit, in a new profile, until the service worker has kept the
+// page: no file may be downloaded twice (the server's answers in full). The
+// worker takes what the browser's cache holds once the server has said that
+// it is unchanged; an engine that never asks so (WebKitGTK under its
+// WebDriver, whose automation session keeps no HTTP cache, and so
+// downloads even the page's own preloaded module twice: the server never
+// hears a revalidation) has nothing to take it from: its counts are shown,
+// not held against it.
+async function firstVisitFault(driver, site) {
+  site.downloads.clear();
+  site.revalidated.clear();
+  await driver.open(site.url, SIZES[0]);
+  await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
+  if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
+    await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');  // once it has kept the files
+  const twice = [...site.downloads].filter(([, count]) => count > 1);
+  const shown = [...site.downloads].map(([path, count]) => `${path} ${count}`).join(', ');
+  if (!driver.httpCache)
+    return { shown: `${shown} (the engine keeps no HTTP cache here: not held against it)`, fault: null };
+  if (site.revalidated.size === 0)
+    return { shown, fault: 'no file was revalidated: the worker took nothing from the browser\'s cache' };
+  return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : null };
+}
+
+// Each failing place with the engine's position, and what differs from
+// node's positions.
+async function enginePositions(driver, url, expected) {
+  await driver.open(url, SIZES[0]);
+  await driver.evaluate(until(`typeof createSphere === 'function'`, 'the module\'s factory'));
+  const got = (await driver.evaluate(pagePositions)).map(position);
+  const faults = FAILING_PLACES.flatMap(([name], i) => (got[i] === expected[i] ? []
+    : [`${name}: the position ${got[i]}, under node ${expected[i]}`]));
+  return { shown: FAILING_PLACES.map(([name], i) => `${name} ${got[i]}`).join(', '), faults };
+}
+
 // axe-core's audit for WCAG 2.1 A and AA: the violations, one line each.
 async function audit(driver) {
   const source = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -594,7 +713,7 @@ async function runEngine(engine, site) {
       return say(`${engine} gives the page no service worker: neither offline use nor a new version to test`);
     const fault = await offlineFault(driver, site, SIZES[0]);
     say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} offline after a visit (the web server down` +
-        `${driver.offline ? ', the network off' : ''}): loaded and ran a radius`);
+        `${driver.offline ? ', the network off' : ''}): loaded and ran a radius at ./${OFFLINE_ADDRESSES.join(', ./')}`);
     if (fault) fail(fault); else passes++;
     const replaced = await newVersionFault(driver, url, SIZES[0]);
     say(`${replaced ? 'DIFFERENT' : 'same'}: ${engine} a new version of the page replaced the cached one`);
@@ -602,6 +721,12 @@ async function runEngine(engine, site) {
   }
   try {
     say(`${engine}: ${await driver.version()}`);
+    const first = await firstVisitFault(driver, site);
+    say(`${first.fault ? 'DIFFERENT' : 'same'}: ${engine} a first visit downloads each file once: ${first.shown}`);
+    if (first.fault) fail(first.fault); else passes++;
+    const positions = await enginePositions(driver, url, site.nodePositions);
+    say(`${positions.faults.length ? 'DIFFERENT' : 'same'}: ${engine} the failing places' positions, as under node: ${positions.shown}`);
+    if (positions.faults.length) positions.faults.forEach(fail); else passes++;
     for (const size of SIZES) {
       const cases = size.cases === 'all' ? CASES : CASES.filter(([name]) => size.cases.includes(name));
       for (const testCase of cases) {
@@ -679,10 +804,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 http.server.test(HandlerClass=functools.partial(Handler, directory=sys.argv[1]), port=int(sys.argv[2]), bind='127.0.0.1')
 `;
-function serve(directory, port = 0) {
+// Each request the server answers is given to heard(path, status), from
+// the server's log.
+function serve(directory, port, heard) {
   return new Promise((resolve, reject) => {
     const server = spawn('python3', ['-u', '-c', SERVER, directory, String(port)],
-      { stdio: ['ignore', 'pipe', 'ignore'] });
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    server.stderr.setEncoding('utf8');
+    server.stderr.on('data', text => {
+      for (const [, path, status] of text.matchAll(/"GET (\S+) HTTP\/[\d.]+" (\d{3})/g))
+        heard(path, Number(status));
+    });
     server.stdout.setEncoding('utf8');
     server.stdout.on('data', text => {
       const match = /port (\d+)/.exec(text);
@@ -696,9 +828,19 @@ function serve(directory, port = 0) {
 // The page's web site: its address, and the server behind it, which the
 // offline case stops and starts again on the same port.
 async function site(directory) {
-  let { server, port } = await serve(directory);
+  const downloads = new Map();  // path: the count of its full responses
+  const revalidated = new Set();  // the paths answered "not modified"
+  const heard = (path, status) => {
+    if (status === 200)
+      downloads.set(path, (downloads.get(path) || 0) + 1);
+    else if (status === 304)
+      revalidated.add(path);
+  };
+  let { server, port } = await serve(directory, 0, heard);
   return {
     url: `http://127.0.0.1:${port}/`,
+    downloads,
+    revalidated,
     stop() {
       if (server.exitCode !== null || server.signalCode !== null)
         return Promise.resolve();
@@ -707,7 +849,7 @@ async function site(directory) {
       return stopped;
     },
     async start() {
-      ({ server } = await serve(directory, port));
+      ({ server } = await serve(directory, port, heard));
     },
   };
 }
@@ -733,7 +875,12 @@ async function main() {
   fs.cpSync(pageDir, servedDir, { recursive: true });
   const served = await site(servedDir);
   say(`page served at ${served.url} from ${servedDir}, a copy of ${pageDir}`);
-  let failures = 0;
+  served.nodePositions = nodePositions();
+  const distinct = new Set(served.nodePositions).size === FAILING_PLACES.length
+    && served.nodePositions.every(place => /^[0-9A-F]{8}$/.test(place));
+  say(`${distinct ? 'same' : 'DIFFERENT'}: node the failing places' positions, one a place: ` +
+      FAILING_PLACES.map(([name], i) => `${name} ${served.nodePositions[i]}`).join(', '));
+  let failures = distinct ? 0 : 1;
   try {
     for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])
       failures += await runEngine(engine, served);

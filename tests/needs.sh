@@ -2,7 +2,8 @@
 # tools/needs against a made-up package database: it installs the machine's
 # own copy of a package of which only another architecture's is installed,
 # takes Architecture: all and NAME:ARCH packages as they are, and writes
-# nothing on standard output.
+# nothing on standard output. Two clones asking for the same package at once
+# install it once, one apt-get at a time.
 # usage: needs.sh TOOLS_NEEDS
 set -eu
 needs=$1
@@ -55,4 +56,34 @@ python3-six|
 cmake|cmake
 libmpfr-dev:ppc64el nothing-such libgtest-dev|libmpfr-dev:ppc64el nothing-such
 CASES
+
+# Two clones of tools/needs, started at once, with an apt-get that takes a
+# second and notes when another one runs beside it; the install it makes is
+# in the database the next time it is read.
+cat >"$scratch/bin/apt-get" <<STUB
+#!/bin/sh
+mkdir "$scratch/apt-running" 2>/dev/null || echo "two apt-get at once: \$*" >>"$scratch/overlaps"
+sleep 1
+case "\$*" in
+  *install*) echo "\$*" >>"$scratch/asked"; for last; do :; done; echo "\$last amd64 install ok installed" >>"$scratch/installed" ;;
+esac
+rmdir "$scratch/apt-running"
+STUB
+rm -f "$scratch/asked"
+for clone in one two; do
+  mkdir -p "$scratch/$clone/tools"
+  cp "$needs" "$(dirname "$needs")/lib.sh" "$scratch/$clone/tools/"
+done
+PATH="$scratch/bin:$PATH" "$scratch/one/tools/needs" libmpfr-dev 2>"$scratch/one.err" &
+one=$!
+PATH="$scratch/bin:$PATH" "$scratch/two/tools/needs" libmpfr-dev 2>"$scratch/two.err" &
+two=$!
+wait $one || { echo "the first clone's tools/needs failed: $(cat "$scratch/one.err")" >&2; failed=1; }
+wait $two || { echo "the second clone's tools/needs failed: $(cat "$scratch/two.err")" >&2; failed=1; }
+if [ -s "$scratch/overlaps" ]; then
+  echo "two clones' tools/needs ran apt-get at once:" >&2; cat "$scratch/overlaps" >&2; failed=1
+fi
+if [ "$(grep -c . "$scratch/asked")" != 1 ]; then
+  echo "two clones' tools/needs libmpfr-dev installed it $(grep -c . "$scratch/asked") times, not once" >&2; failed=1
+fi
 exit $failed

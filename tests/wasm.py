@@ -87,6 +87,23 @@ class Reads(unittest.TestCase):
             process.wait()
 
 
+class StandardOutput(unittest.TestCase):
+    def test_missing_output_fails_as_natively(self):
+        # Node opens a missing descriptor 1 on /dev/null before the program
+        # starts; the program still finds it missing, and reports it as the
+        # native program does (105). /dev/null given by the shell is output.
+        with open(os.devnull, "wb") as null:
+            for name, options, status, message in [
+                ("closed", {"preexec_fn": lambda: os.close(1)}, 1, "I/O error 105"),
+                ("/dev/null", {"stdout": null}, 0, None),
+            ]:
+                with self.subTest(output=name):
+                    run = subprocess.run(COMMAND, input=b"1\n\n", stderr=subprocess.PIPE, timeout=60, **options)
+                    self.assertEqual(run.returncode, status, run.stderr)
+                    found = program.parse_report(REPORT, run.stderr)
+                    self.assertEqual(found and found[2], message, run.stderr)
+
+
 @unittest.skipUnless(os.path.exists(DEBUG_MODULE) and os.path.exists(SYMBOLIZER),
                      "needs the module's debug information and emsymbolizer.py")
 class Positions(unittest.TestCase):

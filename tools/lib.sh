@@ -27,6 +27,39 @@ took() { echo "$1: $(( SECONDS - $2 )) s"; }
 # as_root COMMAND...: COMMAND as root, through sudo when not root already.
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# take_lock FILE WHAT: takes the lock FILE on descriptor 9, first saying
+# whom it waits for when another script holds it (each holder writes itself
+# into the file: WHAT, the process and its folder). Closing the descriptor
+# (release_lock), or the script's end, lets it go.
+take_lock() {
+  exec 9<>"$1" || return
+  if ! flock -n 9; then
+    echo "waiting for the lock $1, held by $(cat "$1")" >&2
+    flock 9 || return
+  fi
+  echo "process $$ ($2, in $PWD)" >"$1"
+}
+release_lock() { exec 9<&-; }
+
+# The package lock: every package list update and install these tools make
+# takes it first, whichever clone runs them, and waits for it. apt's own
+# locks make a second apt-get fail instead (the package lists' lock waits
+# for nobody). It is in the machine's lock folder, made by root, writable by
+# all, so that a user's script can say who holds it too.
+package_lock=/run/lock/sphere-packages
+take_package_lock() {
+  [ -e "$package_lock" ] || as_root sh -c 'umask 0; mkdir -p "${1%/*}"; : >>"$1"' sh "$package_lock" || return
+  take_lock "$package_lock" "$1"
+}
+
+# apt_get ARGUMENT...: apt-get as root, non-interactive, reading nothing from
+# standard input (that stays the caller's: a dialogue's input), and without
+# the package lock's descriptor, which a daemon that a package starts would
+# otherwise keep.
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" </dev/null 9<&-
+}
+
 # The version, from project() in CMakeLists.txt.
 project_version() { sed -n 's/^project(sphere VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
 

@@ -1,5 +1,7 @@
-// The page's service worker: it keeps the page's files in a cache of this
-// version's name, so that a later visit needs no network and works offline.
+// The page's service worker: it keeps the files the page needs in a cache of
+// this version's name, so that a later visit needs no network and works
+// offline. The licences that the page does not link to and the large icon
+// are not kept: they come from the network.
 // The build writes the version, a digest of the files, into VERSION: a
 // changed page is a changed worker, which the browser installs on a visit
 // when it is online; the new cache then replaces the old one, and the next
@@ -9,21 +11,33 @@
 const VERSION = '@PAGE_VERSION@';
 const FILES = ['@PAGE_FILES@'];
 
+// The page's own document, which the navigation to './' fetched; it is
+// kept under its file name too.
+const DOCUMENT = './';
+const DOCUMENT_FILE = 'index.html';
+
 // Where the engine has static routes, the browser itself answers a request
 // for a file of the page from this version's cache, without starting the
 // worker or running its handler, which a slow phone would pay for on every
-// visit; a file the cache lacks comes from the network. Elsewhere the fetch
-// handler below does the same.
+// visit. A route answers its address alone, so it is given the kept files'
+// addresses without a query; any other address (with a query, a file the
+// cache lacks) goes to the fetch handler below, as every request does where
+// there are no static routes.
+//
+// The files are taken as the page fetched them: the browser's cache answers
+// once the server has said that they are unchanged, and so a first visit
+// downloads each file once.
 self.addEventListener('install', event => {
   if (event.addRoutes) {
-    const scope = new URL('./', self.location).pathname;
-    event.addRoutes({
-      condition: { requestMethod: 'GET', urlPattern: new URLPattern({ pathname: `${scope}*` }) },
+    event.addRoutes([...FILES, DOCUMENT_FILE].map(file => ({
+      condition: { requestMethod: 'GET', urlPattern: new URLPattern({ pathname: new URL(file, self.location).pathname, search: '' }) },
       source: { cacheName: VERSION },
-    });
+    })));
   }
   event.waitUntil(caches.open(VERSION)
-    .then(cache => cache.addAll(FILES.map(file => new Request(file, { cache: 'reload' }))))
+    .then(cache => cache.addAll(FILES.map(file => new Request(file, { cache: 'no-cache' })))
+      .then(() => cache.match(DOCUMENT))
+      .then(document => cache.put(DOCUMENT_FILE, document)))
     .then(() => self.skipWaiting()));
 });
 
@@ -33,7 +47,8 @@ self.addEventListener('activate', event => {
     .then(() => self.clients.claim()));
 });
 
-// The cached copy, at once; the network only for what the cache lacks.
+// The cached copy, at once, whatever the address's query; the network only
+// for what the cache lacks.
 self.addEventListener('fetch', event => {
   if (event.request.method !== 'GET')
     return;

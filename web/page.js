@@ -7,20 +7,13 @@
 'use strict';
 
 // The module, fetched and compiled while it streams, once for every run.
-// Its bytes are kept for the start of its code section, which a failure
-// report counts its position from.
-const sphereModule = (() => {
-  const response = fetch('sphere.wasm').then(r => {
-    if (!r.ok)
-      throw new Error(`sphere.wasm: ${r.status} ${r.statusText}`);
-    return r;
-  });
-  const bytes = response.then(r => r.clone().arrayBuffer());
+const sphereModule = fetch('sphere.wasm').then(response => {
+  if (!response.ok)
+    throw new Error(`sphere.wasm: ${response.status} ${response.statusText}`);
   // A server that does not call it application/wasm: compiled from the bytes.
-  const compiled = response.then(r => WebAssembly.compileStreaming(r))
-    .catch(() => bytes.then(WebAssembly.compile));
-  return Promise.all([compiled, bytes]);
-})();
+  return WebAssembly.compileStreaming(response.clone())
+    .catch(() => response.arrayBuffer().then(WebAssembly.compile));
+});
 
 // The console's handlers listen on the document from the moment this script
 // runs, before the body exists: whatever is typed in the field reaches them
@@ -34,10 +27,23 @@ const sphereModule = (() => {
   let run = null;  // the running program's console state
 
   function showWaiting() {
-    if (run !== null && run.pendingRead !== null && queue.length === 0)
+    if (run !== null && run.pendingRead !== null && queue.length === 0) {
       document.body.dataset.waiting = '';
-    else
+      tellWhatIsAsked();
+    } else {
       delete document.body.dataset.waiting;
+    }
+  }
+
+  // The field's name and the status say what the program waits for: the
+  // radius, after its prompt, or the Enter that ends the run.
+  function tellWhatIsAsked() {
+    const radius = element('output').textContent.endsWith('zadejte r:');
+    const name = radius ? 'The program asks: zadejte r (enter the radius)' : 'The program waits for Enter, which ends the run';
+    const status = radius ? 'Running: type the radius and press Enter.' : 'Running: press Enter to end the run.';
+    element('line').setAttribute('aria-label', name);
+    if (element('status').textContent !== status)
+      element('status').textContent = status;
   }
 
   // Lines typed before the first run has started wait for it in the queue.
@@ -125,13 +131,26 @@ const sphereModule = (() => {
       return;
     event.preventDefault();
     const pasted = logic.paste(line.value, line.selectionStart, line.selectionEnd, text);
-    if (pasted.lines.length === 0 || run === null || !run.ended) {
-      let chunks = queue;
-      for (const typed of pasted.lines)
-        chunks = logic.enter(chunks, typed);
-      setField(line, pasted.value, pasted.caret);
-      hand(chunks, pasted.lines.map(typed => typed + '\n').join(''));
-    }
+    // After the end, a paste with a line end starts the next run, as Enter
+    // does, and its lines go to that run.
+    if (pasted.lines.length > 0 && run !== null && run.ended)
+      start();
+    let chunks = queue;
+    for (const typed of pasted.lines)
+      chunks = logic.enter(chunks, typed);
+    setField(line, pasted.value, pasted.caret);
+    hand(chunks, pasted.lines.map(typed => typed + '\n').join(''));
+  });
+
+  // A tap or click anywhere on the console puts the caret in the field,
+  // unless it selected some of the output.
+  document.addEventListener('click', event => {
+    const line = element('line');
+    if (event.target === line || !element('console').contains(event.target))
+      return;
+    const selection = window.getSelection();
+    if (selection === null || selection.isCollapsed)
+      line.focus();
   });
 
   function ended(current, code) {
@@ -175,16 +194,15 @@ const sphereModule = (() => {
             current.written = true;
             markPromptDrawn();
           }
+          return bytes.length;
         },
       },
       // Each run is a new instance of the module compiled once.
       instantiateWasm(imports, receive) {
-        module.then(([compiled, bytes]) => {
-          options.wasmBytes = new Uint8Array(bytes);
-          return WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));
-        }).catch(error => {
-          element('status').textContent = `The program could not be loaded: ${error.message}. Reload the page to try again.`;
-        });
+        module.then(compiled => WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled)))
+          .catch(error => {
+            element('status').textContent = `The program could not be loaded: ${error.message}. Reload the page to try again.`;
+          });
         return {};
       },
       onExit: code => ended(current, code),
