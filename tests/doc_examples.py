@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The console examples of README.md and of the manual page, run as they
-stand, and the limits and rules that the manual page states, tried on the
-program.
+"""The console examples of the Markdown texts (README.md and those of doc/)
+and of the manual page, run as they stand, and the limits and rules that the
+manual page states, tried on the program.
 
-An example is a fenced block of README.md, or an .EX block of the manual page,
-whose first line is "$ COMMAND". The lines after a command are what the
+An example is a fenced block of a Markdown text, or an .EX block of the manual
+page, whose first line is "$ COMMAND". The lines after a command are what the
 terminal shows, typed text included, up to the next "$ COMMAND"; a line "$"
 alone is the shell's prompt after the last one. Each command runs under bash
 on a pseudo-terminal, with "sphere" and "build/sphere" naming the program under
@@ -13,7 +13,9 @@ current line is typed, and Enter. The screen must then be the example byte
 for byte, except for a report's position, which belongs to one build: any
 eight hexadecimal digits stand for it.
 
-usage: doc_examples.py PROGRAM README PAGE [unittest options]
+usage: doc_examples.py PROGRAM PAGE TEXT.md... [unittest options]
+
+The first Markdown text is the README, which must hold an example.
 
 SPHERE_RUNNER, when set, runs PROGRAM (an emulator for another machine's).
 """
@@ -36,14 +38,18 @@ import unittest
 import deadlines
 import program
 
-if len(sys.argv) < 4:
-    sys.exit("usage: doc_examples.py PROGRAM README PAGE")
-PROGRAM, README, PAGE = (os.path.abspath(sys.argv.pop(1)) for _ in range(3))
+if len(sys.argv) < 4 or not sys.argv[3].endswith(".md"):
+    sys.exit("usage: doc_examples.py PROGRAM PAGE TEXT.md... [unittest options]")
+PROGRAM, PAGE = (os.path.abspath(sys.argv.pop(1)) for _ in range(2))
+MARKDOWN = []
+while len(sys.argv) > 1 and sys.argv[1].endswith(".md"):
+    MARKDOWN.append(os.path.abspath(sys.argv.pop(1)))
+README = MARKDOWN[0]
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 
 # --- The texts -------------------------------------------------------------
 
-def readme_blocks(text):
+def markdown_blocks(text):
     """The lines of each fenced block of a Markdown text."""
     return [block.split("\n")[:-1] for block in re.findall(r"^```[^\n]*\n(.*?)^```", text, re.M | re.S)]
 
@@ -110,8 +116,8 @@ def read_text(path):
         return f.read()
 
 
-def readme_examples():
-    return examples(readme_blocks(read_text(README)))
+def markdown_examples(path):
+    return examples(markdown_blocks(read_text(path)))
 
 
 def page_examples():
@@ -225,15 +231,21 @@ class Examples(unittest.TestCase):
                     self.assertEqual(without_positions(shown).decode(errors="replace"),
                                      without_positions(screen).decode(errors="replace"))
 
-    def test_readme_examples(self):
-        self.assertSessions(readme_examples())
+    def test_markdown_examples(self):
+        self.assertTrue(markdown_examples(README), f"no console example in {README}")
+        for path in MARKDOWN:
+            found = markdown_examples(path)
+            if found:
+                with self.subTest(text=path):
+                    self.assertSessions(found)
 
     def test_manual_page_examples(self):
         self.assertSessions(page_examples())
 
     def test_program_output_is_shown_only_in_examples(self):
         # What the program writes appears only in examples, where it is run.
-        blocks = readme_blocks(read_text(README)) + page_blocks(read_text(PAGE))
+        blocks = [block for path in MARKDOWN for block in markdown_blocks(read_text(path))]
+        blocks += page_blocks(read_text(PAGE))
         for block in blocks:
             if any(shows_output(line) for line in block):
                 self.assertTrue(block[0].startswith("$ "), block)

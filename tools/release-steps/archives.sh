@@ -26,12 +26,16 @@ EOF
 }
 
 # linux_archive CPU: the static program of build-release-static-CPU, its
-# debug file, manual page and texts, as sphere-VERSION-linux-CPU.tar.gz.
+# debug file, manual page and texts, as sphere-VERSION-linux-CPU.tar.gz. The
+# Markdown texts of doc/ go beside README.md, whose links name them.
 linux_archive() {
   local build=build-release-static-$1 name=sphere-$version-linux-$1
   archive_folder "$build" "$name" sphere "$name.tar.gz"
   cp "$build/doc/sphere.1" "$build/$name/"
-  chmod 0644 "$build/$name/sphere.1"
+  mkdir -p "$build/$name/doc"
+  cp doc/*.md "$build/$name/doc/"
+  chmod 0755 "$build/$name/doc"
+  chmod 0644 "$build/$name/sphere.1" "$build/$name"/doc/*.md
   settle "$build/$name"
   (cd "$build" &&
     tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - "$name" |
