@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "error_codes.h"
 #include "platform.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 128;
 constexpr unsigned char kEndOfFileByte = 26;  // Ctrl+Z ends the input wherever it stands
-
-constexpr int kErrorNoInput = 104;
-constexpr int kErrorNoOutput = 105;
 
 struct InputStream {
     bool attached;
@@ -50,14 +48,33 @@ bool AttachOutput()
     return true;
 }
 
-// One write request with everything that the buffer holds; the buffer is
-// empty afterwards, whatever the outcome.
+// Writes all the bytes, request after request, each taking up where the last
+// one stopped. Returns 0, or the error number of the request that failed; a
+// request that writes nothing of a non-empty rest fails as an input/output
+// error, since retrying it could wait for ever. What went before a failure
+// stays written.
+int WriteAll(StandardStream stream, const unsigned char* bytes, size_t size)
+{
+    while (size > 0) {
+        int error = 0;
+        const long written = WriteStandardStream(stream, bytes, size, &error);
+        if (written < 0)
+            return error;
+        if (written == 0)
+            return InputOutputErrorNumber();
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// Writes everything that the buffer holds; the buffer is empty afterwards,
+// whatever the outcome.
 bool WriteBuffer()
 {
     const size_t fill = output.fill;
     output.fill = 0;
-    int error = 0;
-    if (!WriteStandardStream(StandardStream::Output, output.buffer, fill, &error)) {
+    if (const int error = WriteAll(StandardStream::Output, output.buffer, fill)) {
         pendingErrorCode = error;
         return false;
     }
@@ -125,6 +142,11 @@ void WriteOutPending()
 {
     if (output.attached && output.fill > 0)
         WriteBuffer();
+}
+
+void WriteError(const char* bytes, size_t count)
+{
+    WriteAll(StandardStream::Error, reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
 void ResetConsole()
