@@ -49,23 +49,24 @@ bool AttachOutput()
 }
 
 // Writes all the bytes, request after request, each taking up where the last
-// one stopped. Returns 0, or the error number of the request that failed; a
-// request that writes nothing of a non-empty rest fails as an input/output
-// error, since retrying it could wait for ever. What went before a failure
-// stays written.
-int WriteAll(StandardStream stream, const unsigned char* bytes, size_t size)
+// one stopped. Returns false with *error set to the error number of the
+// request that failed; a request that writes nothing of a non-empty rest
+// fails as an input/output error, since retrying it could wait for ever.
+// What went before a failure stays written.
+bool WriteAll(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
 {
     while (size > 0) {
-        int error = 0;
-        const long written = WriteStandardStream(stream, bytes, size, &error);
+        const long written = WriteStandardStream(stream, bytes, size, error);
         if (written < 0)
-            return error;
-        if (written == 0)
-            return InputOutputErrorNumber();
+            return false;
+        if (written == 0) {
+            *error = InputOutputErrorNumber();
+            return false;
+        }
         bytes += written;
         size -= static_cast<size_t>(written);
     }
-    return 0;
+    return true;
 }
 
 // Writes everything that the buffer holds; the buffer is empty afterwards,
@@ -74,7 +75,8 @@ bool WriteBuffer()
 {
     const size_t fill = output.fill;
     output.fill = 0;
-    if (const int error = WriteAll(StandardStream::Output, output.buffer, fill)) {
+    int error = 0;
+    if (!WriteAll(StandardStream::Output, output.buffer, fill, &error)) {
         pendingErrorCode = error;
         return false;
     }
@@ -146,7 +148,8 @@ void WriteOutPending()
 
 void WriteError(const char* bytes, size_t count)
 {
-    WriteAll(StandardStream::Error, reinterpret_cast<const unsigned char*>(bytes), count);
+    int ignored = 0;
+    WriteAll(StandardStream::Error, reinterpret_cast<const unsigned char*>(bytes), count, &ignored);
 }
 
 void ResetConsole()

@@ -36,6 +36,16 @@ namespace {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
+// A host call's count as the platform gives it: the count, or -1 with the
+// error number.
+long CountOrError(int result, int* error)
+{
+    if (result >= 0)
+        return result;
+    *error = -result;
+    return -1;
+}
+
 }  // namespace
 
 // Node opens a descriptor 0-2 that the process lacks on /dev/null before the
@@ -47,11 +57,7 @@ bool StandardInputAvailable()
 
 long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
 {
-    const int count = sphere_host_read(buffer, static_cast<int>(size));
-    if (count >= 0)
-        return count;
-    *error = -count;
-    return -1;
+    return CountOrError(sphere_host_read(buffer, static_cast<int>(size)), error);
 }
 
 OutputKind StandardOutputKind()
@@ -65,11 +71,7 @@ OutputKind StandardOutputKind()
 long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
 {
     const int descriptor = stream == StandardStream::Output ? kStandardOutput : kStandardError;
-    const int written = sphere_host_write(descriptor, bytes, static_cast<int>(size));
-    if (written >= 0)
-        return written;
-    *error = -written;
-    return -1;
+    return CountOrError(sphere_host_write(descriptor, bytes, static_cast<int>(size)), error);
 }
 
 int InputOutputErrorNumber()
