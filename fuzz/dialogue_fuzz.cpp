@@ -94,6 +94,7 @@ void CheckAgainstModel(int status, const std::string& output, const std::string&
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    SetUpExtendedArithmetic();
     StartProcess();
     return 0;
 }

@@ -135,6 +135,7 @@ void Check(const Case& c)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    SetUpExtendedArithmetic();
     StartProcess();
     return 0;
 }

@@ -4,8 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "extended.h"
-#include "failure.h"
+#include "error_codes.h"
 #include "memory_console.h"
 #include "platform.h"
 
@@ -27,19 +26,21 @@ long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
 
 OutputKind StandardOutputKind() { return console.outputKind; }
 
-bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
+long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
 {
     if (stream == StandardStream::Error) {
         console.error.append(reinterpret_cast<const char*>(bytes), size);
-        return true;
+        return static_cast<long>(size);
     }
     if (++console.writes == console.failingWrite) {
         *error = console.failureCode;
-        return false;
+        return -1;
     }
     console.output.append(reinterpret_cast<const char*>(bytes), size);
-    return true;
+    return static_cast<long>(size);
 }
+
+int InputOutputErrorNumber() { return EIO; }
 
 size_t ExecutableName(char* out, size_t capacity)
 {
@@ -52,6 +53,6 @@ int NamedErrorCode(int code) { return code == ENOENT ? kErrorFileNotFound : 0; }
 
 uint32_t ProgramOffset(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
-void StartProcess() { SetUpExtendedArithmetic(); }
+void StartProcess() {}
 
 void EndProcess(int status) { throw ProcessEnd{status}; }

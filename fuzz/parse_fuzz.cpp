@@ -20,6 +20,7 @@
 #include <string>
 
 #include "decimal.h"
+#include "dialogue.h"
 #include "host_value.h"
 #include "memory_console.h"
 #include "powers.h"
@@ -194,7 +195,9 @@ void CompareWithStrtold(const std::string& token, const Outcome& outcome)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    SetUpExtendedArithmetic();
     StartProcess();
+    ConnectReportToConsole();  // an overflow in a conversion is reported
     std::setlocale(LC_ALL, "C");
     return 0;
 }

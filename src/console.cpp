@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "error_codes.h"
 #include "platform.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 128;
 constexpr unsigned char kEndOfFileByte = 26;  // Ctrl+Z ends the input wherever it stands
-
-constexpr int kErrorNoInput = 104;
-constexpr int kErrorNoOutput = 105;
 
 struct InputStream {
     bool attached;
@@ -50,14 +48,35 @@ bool AttachOutput()
     return true;
 }
 
-// One write request with everything that the buffer holds; the buffer is
-// empty afterwards, whatever the outcome.
+// Writes all the bytes, request after request, each taking up where the last
+// one stopped. Returns false with *error set to the error number of the
+// request that failed; a request that writes nothing of a non-empty rest
+// fails as an input/output error, since retrying it could wait for ever.
+// What went before a failure stays written.
+bool WriteAll(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
+{
+    while (size > 0) {
+        const long written = WriteStandardStream(stream, bytes, size, error);
+        if (written < 0)
+            return false;
+        if (written == 0) {
+            *error = InputOutputErrorNumber();
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes everything that the buffer holds; the buffer is empty afterwards,
+// whatever the outcome.
 bool WriteBuffer()
 {
     const size_t fill = output.fill;
     output.fill = 0;
     int error = 0;
-    if (!WriteStandardStream(StandardStream::Output, output.buffer, fill, &error)) {
+    if (!WriteAll(StandardStream::Output, output.buffer, fill, &error)) {
         pendingErrorCode = error;
         return false;
     }
@@ -125,6 +144,12 @@ void WriteOutPending()
 {
     if (output.attached && output.fill > 0)
         WriteBuffer();
+}
+
+void WriteError(const char* bytes, size_t count)
+{
+    int ignored = 0;
+    WriteAll(StandardStream::Error, reinterpret_cast<const unsigned char*>(bytes), count, &ignored);
 }
 
 void ResetConsole()

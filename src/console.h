@@ -1,14 +1,13 @@
 #pragma once
 
 // The console: standard input and standard output as the dialogue uses
-// them, each through a buffer of its own, and the pending input/output error
-// code that a failing console operation leaves for the statement's check.
-// The streams attach on their first use, through the platform layer.
+// them, each through a buffer of its own, standard error for the report, and
+// the pending input/output error code that a failing console operation leaves
+// for the statement's check. The streams attach on their first use, through
+// the platform layer.
 
 #include <cstddef>
 #include <string_view>
-
-#include "failure.h"
 
 inline constexpr int kEndOfInput = -1;
 
@@ -31,10 +30,15 @@ void PushToCharacterDevice();
 // written, at the end of the run and before a failure report.
 void WriteOutPending();
 
+// Standard error: the bytes are written at once, unbuffered; a failure
+// leaves no error code, since the report that writes there is the run's end.
+void WriteError(const char* bytes, size_t count);
+
 // The pending error code (0: none): set by a failing operation or by the
 // dialogue (for a number it cannot read), taken (read and cleared) by the
-// check. Its test and its taking are inline, so that the check compiles to
-// a few instructions in the statement's own code.
+// dialogue's check after each statement. Its test and its taking are inline,
+// so that the check compiles to a few instructions in the statement's own
+// code.
 extern int pendingErrorCode;
 inline void SetErrorCode(int code) { pendingErrorCode = code; }
 inline int TakeErrorCode()
@@ -42,16 +46,6 @@ inline int TakeErrorCode()
     const int code = pendingErrorCode;
     pendingErrorCode = 0;
     return code;
-}
-
-// Ends every console statement: a pending error code becomes the failure,
-// positioned at this check in the statement's code.
-__attribute__((always_inline)) inline void CheckConsoleError()
-{
-    if (pendingErrorCode != 0) {
-        MarkFailingPlace();
-        RaiseHere(RaiseInOutError, TakeErrorCode());
-    }
 }
 
 // A run starts from the console of a fresh process: both streams unattached,

@@ -4,7 +4,9 @@
 
 #include "console.h"
 #include "decimal.h"
+#include "error_codes.h"
 #include "extended.h"
+#include "failure.h"
 #include "sphere.h"
 
 namespace {
@@ -14,6 +16,16 @@ constexpr size_t kLongestToken = 64;
 double Radius;
 double Volume;
 double Surface;
+
+// Ends every console statement: a pending error code becomes the failure,
+// positioned at this check in the statement's code.
+__attribute__((always_inline)) inline void CheckConsoleError()
+{
+    if (pendingErrorCode != 0) {
+        MarkFailingPlace();
+        RaiseHere(RaiseInOutError, TakeErrorCode());
+    }
+}
 
 bool IsTokenByte(int byte) { return byte > ' '; }
 
@@ -86,11 +98,23 @@ void ResetRunState()
     ResetConsole();
 }
 
+int WriteOutPendingTakingError()
+{
+    WriteOutPending();
+    return TakeErrorCode();
+}
+
 }  // namespace
+
+void ConnectReportToConsole()
+{
+    ConnectReportConsole({WriteOutPendingTakingError, WriteError});
+}
 
 void RunDialogue()
 {
     ResetRunState();
+    ConnectReportToConsole();
 
     WriteText("zadejte r:");
     PushToCharacterDevice();

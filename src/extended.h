@@ -8,15 +8,14 @@
 
 #include "extended_bits.h"
 
-// The build chooses the implementation of the rounded operations: the x87
-// unit where the compiler targets x86, MPFR elsewhere or when
-// SPHERE_PORTABLE_EXTENDED asks for it. Each gives the same names in its own
-// namespace: the value type Extended, SetUpExtendedArithmetic, the bit
-// conversions FromPattern and PatternOf, and the rounded operations
-// RoundedProduct, RoundedQuotient, RoundedSum, Widened, RoundedToDouble and
-// Below. Everything else is written here once, on top of them, for both;
-// every name is used below, outside any template, so that an implementation
-// lacking one fails to compile.
+// The build chooses the implementation of the operations: the x87 unit where
+// the compiler targets x86, MPFR elsewhere or when SPHERE_PORTABLE_EXTENDED
+// asks for it. Each gives the same names in its own namespace, which are the
+// names here: the value type Extended, SetUpExtendedArithmetic, the bit
+// conversions FromBits and ToBits, Widen and Less, and the rounded
+// operations RoundedProduct, RoundedQuotient, RoundedSum and RoundedToDouble,
+// which the checked operations below build on. Everything else is written
+// here once, for both; an implementation lacking a name fails to compile.
 #if SPHERE_PORTABLE_EXTENDED
 #include "extended_mpfr.h"
 namespace backend = portable;
@@ -27,11 +26,12 @@ namespace backend = x87;
 
 #include "failure.h"
 
-using Extended = backend::Extended;
-
-inline void SetUpExtendedArithmetic() { backend::SetUpExtendedArithmetic(); }
-inline Extended FromBits(ExtendedBits bits) { return backend::FromPattern(bits); }
-inline ExtendedBits ToBits(Extended x) { return backend::PatternOf(x); }
+using backend::Extended;
+using backend::FromBits;
+using backend::Less;
+using backend::SetUpExtendedArithmetic;
+using backend::ToBits;
+using backend::Widen;
 
 inline bool IsNegative(Extended x) { return IsNegative(ToBits(x)); }
 inline bool IsInfinite(Extended x) { return IsInfinite(ToBits(x)); }
@@ -76,9 +76,6 @@ SPHERE_AT_CALLER double StoreDouble(Extended x)
 }
 
 #undef SPHERE_AT_CALLER
-
-inline Extended Widen(double d) { return backend::Widened(d); }
-inline bool Less(Extended a, Extended b) { return backend::Below(a, b); }
 
 // The sign bit changes and nothing else, as on the x87 unit.
 inline Extended Negate(Extended x)

@@ -145,7 +145,7 @@ Extended RoundedProduct(Extended a, Extended b) { return {Rounded(mpfr_mul, a.bi
 Extended RoundedQuotient(Extended a, Extended b) { return {Rounded(mpfr_div, a.bits, b.bits)}; }
 Extended RoundedSum(Extended a, Extended b) { return {Rounded(mpfr_add, a.bits, b.bits)}; }
 
-Extended Widened(double d)
+Extended Widen(double d)
 {
     if (d != d) {  // NaN: the payload moves up, the NaN becomes quiet
         uint64_t raw;
@@ -184,7 +184,7 @@ double RoundedToDouble(Extended value)
     return stored;
 }
 
-bool Below(Extended a, Extended b)
+bool Less(Extended a, Extended b)
 {
     if (IsNaN(a.bits) || IsNaN(b.bits))
         return false;

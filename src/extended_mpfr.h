@@ -17,8 +17,8 @@ struct Extended {
 // Nothing to set up: every operation rounds as it must by itself.
 inline void SetUpExtendedArithmetic() {}
 
-inline Extended FromPattern(ExtendedBits bits) { return Extended{bits}; }
-inline ExtendedBits PatternOf(Extended x) { return x.bits; }
+inline Extended FromBits(ExtendedBits bits) { return Extended{bits}; }
+inline ExtendedBits ToBits(Extended x) { return x.bits; }
 
 // The results rounded to nearest, ties to even (extended_mpfr.cpp): infinite
 // where they overflow, and NaN as the x87 unit forms it where an operand is
@@ -26,8 +26,8 @@ inline ExtendedBits PatternOf(Extended x) { return x.bits; }
 Extended RoundedProduct(Extended a, Extended b);
 Extended RoundedQuotient(Extended a, Extended b);
 Extended RoundedSum(Extended a, Extended b);
-Extended Widened(double d);
+Extended Widen(double d);
 double RoundedToDouble(Extended x);
-bool Below(Extended a, Extended b);
+bool Less(Extended a, Extended b);
 
 }  // namespace portable

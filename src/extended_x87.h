@@ -29,7 +29,7 @@ inline void SetUpExtendedArithmetic()
     __asm__ volatile("fninit\n\tfldcw %0" : : "m"(controlWord));
 }
 
-inline Extended FromPattern(ExtendedBits bits)
+inline Extended FromBits(ExtendedBits bits)
 {
     unsigned char raw[sizeof(long double)] = {};
     std::memcpy(raw, &bits.mantissa, 8);
@@ -39,7 +39,7 @@ inline Extended FromPattern(ExtendedBits bits)
     return x;
 }
 
-inline ExtendedBits PatternOf(Extended x)
+inline ExtendedBits ToBits(Extended x)
 {
     unsigned char raw[sizeof(long double)];
     std::memcpy(raw, &x.value, sizeof raw);
@@ -52,8 +52,8 @@ inline ExtendedBits PatternOf(Extended x)
 inline Extended RoundedProduct(Extended a, Extended b) { return Extended{a.value * b.value}; }
 inline Extended RoundedQuotient(Extended a, Extended b) { return Extended{a.value / b.value}; }
 inline Extended RoundedSum(Extended a, Extended b) { return Extended{a.value + b.value}; }
-inline Extended Widened(double d) { return Extended{d}; }
+inline Extended Widen(double d) { return Extended{d}; }
 inline double RoundedToDouble(Extended x) { return static_cast<double>(x.value); }
-inline bool Below(Extended a, Extended b) { return a.value < b.value; }
+inline bool Less(Extended a, Extended b) { return a.value < b.value; }
 
 }  // namespace x87

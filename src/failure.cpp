@@ -4,14 +4,23 @@
 #include <limits>
 #include <string>
 
-#include "console.h"
+#include "error_codes.h"
 #include "platform.h"
 
 namespace {
 
+ReportConsole reportConsole;
+
+// The position of a failing place: the offset of the return address into it,
+// or in WebAssembly the place's mark.
 uint32_t PositionOf(const void* returnAddress)
 {
+#if defined(__wasm__)
+    static_cast<void>(returnAddress);
+    return failingPlace;
+#else
     return ProgramOffset(returnAddress);
+#endif
 }
 
 __attribute__((noinline)) uint32_t PositionHere()
@@ -153,12 +162,16 @@ __attribute__((noinline)) void RaiseOverflow()
     ReportFailure({FailureKind::Overflow, 0, PositionOf(__builtin_return_address(0))});
 }
 
+void ConnectReportConsole(ReportConsole console)
+{
+    reportConsole = console;
+}
+
 void ReportFailure(Failure failure)
 {
     // The dialogue's output comes before the report. If writing it out fails,
     // or the failing statement had left a code behind, that is reported.
-    WriteOutPending();
-    if (const int code = TakeErrorCode()) {
+    if (const int code = reportConsole.writeOutPending()) {
         MarkFailingPlace();
         failure = {FailureKind::InOutError, code, PositionHere()};
     }
@@ -167,10 +180,7 @@ void ReportFailure(Failure failure)
     const size_t moduleLength = ExecutableName(moduleName, sizeof moduleName);
     char report[kReportCapacity];
     const size_t length = ComposeReport(failure, moduleName, moduleLength, report);
-
-    // Nothing is left to tell a failure of these writes to.
-    int ignored = 0;
-    WriteStandardStream(StandardStream::Error, reinterpret_cast<const unsigned char*>(report), length, &ignored);
-    WriteStandardStream(StandardStream::Error, reinterpret_cast<const unsigned char*>("\r\n"), 2, &ignored);
+    reportConsole.writeError(report, length);
+    reportConsole.writeError(kLineEnd, Length(kLineEnd));
     EndProcess(1);
 }

@@ -7,18 +7,6 @@
 // the one report on standard error.
 enum class FailureKind { InOutError, Overflow };
 
-// The input/output error codes that the report names by a message (the
-// table in failure.cpp); it reports any other code as "I/O error <code>".
-// Each platform maps the system's error numbers to these (platform.h).
-enum ErrorCode : int {
-    kErrorFileNotFound = 2,
-    kErrorTooManyOpenFiles = 4,
-    kErrorFileAccessDenied = 5,
-    kErrorReadBeyondEnd = 100,
-    kErrorDiskFull = 101,
-    kErrorInvalidNumber = 106,  // the program's own, for a number it cannot read
-};
-
 struct Failure {
     FailureKind kind;
     int code;           // the input/output error code; 0 for an overflow
@@ -39,7 +27,7 @@ void RaiseOverflow();
 // every host (WebAssembly: each engine writes its stack trace in its own
 // form). There it stores a constant, kFailingPlaceMark, which the build
 // replaces in each copy of the store in the linked module by the store's own
-// offset in the code section (cmake/page_positions.py); ProgramOffset reports
+// offset in the code section (cmake/page_positions.py); the report takes
 // the offset stored last. It comes first, before the raise's arguments are
 // computed: the WebAssembly optimiser leaves some inlined ranges of the debug
 // information unbounded, and marked there each place still resolves to its
@@ -73,6 +61,19 @@ __attribute__((always_inline)) inline void RaiseHere(void (*raise)(Arguments...)
     asm volatile("nop");
 #endif
 }
+
+// The console as the report uses it. The report knows no console of its own
+// and the console knows nothing of the report: the dialogue connects the two
+// before its run.
+struct ReportConsole {
+    // Writes out pending standard output; returns the error code that is then
+    // pending, and clears it (0: none).
+    int (*writeOutPending)();
+    // Writes the bytes to standard error; a failure there is not reported,
+    // since nothing is left to tell it to.
+    void (*writeError)(const char* bytes, size_t count);
+};
+void ConnectReportConsole(ReportConsole console);
 
 // Writes out pending standard output, then the report, and ends the process
 // with exit status 1.

@@ -23,24 +23,28 @@ long ReadStandardInput(unsigned char* buffer, size_t size, int* error);
 // What standard output is: unusable, a character device, or anything else.
 OutputKind StandardOutputKind();
 
-// Writes the size bytes to the stream. Returns false with *error set to the
-// system's error number when the system fails a request; what went before it
-// stays written. On Linux and in WebAssembly a short write is continued until
-// every byte is written; a request that writes nothing of a non-empty rest is
-// a failure with the system's input/output error (EIO). On Windows one WriteFile request that succeeds counts
+// One write request of the size bytes, repeated where the system
+// interrupted it. Returns the count written, or -1 with *error set to the
+// system's error number. On Windows a WriteFile request that succeeds counts
 // as the whole write, whatever count it reports: for a console the count is
 // not always in bytes, so continuing after it could write bytes twice.
-bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error);
+long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error);
+
+// The system's error number for an input/output error (EIO), which a write
+// request that makes no progress is taken as.
+int InputOutputErrorNumber();
 
 // The executable's file name without its directory, as the bytes of the
 // report's encoding. Returns the length written to out (at most capacity).
 size_t ExecutableName(char* out, size_t capacity);
 
-// The code of the report's message table (failure.h) that a system error
-// number maps to, or 0 for a number without a message there.
+// The code of the report's message table (error_codes.h) that a system
+// error number maps to, or 0 for a number without a message there.
 int NamedErrorCode(int code);
 
 // The offset of an address in the program from the executable's load base.
+// Not in WebAssembly, whose engines do not give a return address alike: there
+// the failing place's mark is the position (failure.h).
 uint32_t ProgramOffset(const void* address);
 
 // Process-wide set-up before the dialogue starts.

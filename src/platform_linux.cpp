@@ -10,8 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "extended.h"
-#include "failure.h"
+#include "error_codes.h"
 #include "platform.h"
 
 // The ELF header of this executable, placed by the linker at its load base.
@@ -45,25 +44,23 @@ OutputKind StandardOutputKind()
     return S_ISCHR(status.st_mode) ? OutputKind::CharacterDevice : OutputKind::Other;
 }
 
-bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
+long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
 {
     const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    while (size > 0) {
+    for (;;) {
         const ssize_t written = write(descriptor, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        if (written >= 0)
+            return written;
+        if (errno != EINTR) {
             *error = errno;
-            return false;
+            return -1;
         }
-        if (written == 0) {  // no progress: retrying could wait for ever
-            *error = EIO;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
     }
-    return true;
+}
+
+int InputOutputErrorNumber()
+{
+    return EIO;
 }
 
 namespace {
@@ -134,7 +131,6 @@ uint32_t ProgramOffset(const void* address)
 
 void StartProcess()
 {
-    SetUpExtendedArithmetic();
     // A write to a pipe whose reader has gone is then an ordinary failed write.
     signal(SIGPIPE, SIG_IGN);
 }

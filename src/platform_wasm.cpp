@@ -15,8 +15,7 @@
 
 #include <unistd.h>
 
-#include "extended.h"
-#include "failure.h"
+#include "error_codes.h"
 #include "platform.h"
 
 // src/wasm_host.js. Each returns a count, or a negative host error number.
@@ -26,14 +25,26 @@ int sphere_host_write(int descriptor, const unsigned char* bytes, int size);
 // 1 for a character device, 0 for anything else, a negative error number
 // when the descriptor is not open.
 int sphere_host_descriptor_kind(int descriptor);
-// The host system's number for a missing file (ENOENT).
+// The host system's numbers for a missing file (ENOENT) and for an
+// input/output error (EIO).
 int sphere_host_not_found_number();
+int sphere_host_input_output_error_number();
 }
 
 namespace {
 
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
+
+// A host call's count as the platform gives it: the count, or -1 with the
+// error number.
+long CountOrError(int result, int* error)
+{
+    if (result >= 0)
+        return result;
+    *error = -result;
+    return -1;
+}
 
 }  // namespace
 
@@ -46,11 +57,7 @@ bool StandardInputAvailable()
 
 long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
 {
-    const int count = sphere_host_read(buffer, static_cast<int>(size));
-    if (count >= 0)
-        return count;
-    *error = -count;
-    return -1;
+    return CountOrError(sphere_host_read(buffer, static_cast<int>(size)), error);
 }
 
 OutputKind StandardOutputKind()
@@ -61,24 +68,15 @@ OutputKind StandardOutputKind()
     return kind == 1 ? OutputKind::CharacterDevice : OutputKind::Other;
 }
 
-bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
+long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
 {
     const int descriptor = stream == StandardStream::Output ? kStandardOutput : kStandardError;
-    while (size > 0) {
-        const int written = sphere_host_write(descriptor, bytes, static_cast<int>(size));
-        if (written < 0) {
-            *error = -written;
-            return false;
-        }
-        if (written == 0) {  // no progress: retrying could wait for ever
-            constexpr int kHostInputOutputError = 5;  // EIO, as for an error that node gives no number
-            *error = kHostInputOutputError;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    return CountOrError(sphere_host_write(descriptor, bytes, static_cast<int>(size)), error);
+}
+
+int InputOutputErrorNumber()
+{
+    return sphere_host_input_output_error_number();
 }
 
 // The module's name, whatever file it was loaded from.
@@ -97,18 +95,7 @@ int NamedErrorCode(int code)
     return code == sphere_host_not_found_number() ? kErrorFileNotFound : 0;
 }
 
-// The failing place's mark (failure.h): the offset of its store in the
-// module's code section, as the debug information counts. The address, a
-// return address, is not known alike in every engine.
-uint32_t ProgramOffset(const void*)
-{
-    return failingPlace;
-}
-
-void StartProcess()
-{
-    SetUpExtendedArithmetic();
-}
+void StartProcess() {}
 
 // Under node the process ends with the status; the page's Module.onExit
 // hears of it.

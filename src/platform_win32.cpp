@@ -4,8 +4,7 @@
 
 #include <windows.h>
 
-#include "extended.h"
-#include "failure.h"
+#include "error_codes.h"
 #include "platform.h"
 
 namespace {
@@ -64,14 +63,20 @@ OutputKind StandardOutputKind()
 
 // One WriteFile request; one that the system accepts counts as complete,
 // whatever count it reports.
-bool WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
+long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error)
 {
-    const HANDLE handle = StandardHandle(stream);
     DWORD written = 0;
-    if (WriteFile(handle, bytes, static_cast<DWORD>(size), &written, nullptr))
-        return true;
+    if (WriteFile(StandardHandle(stream), bytes, static_cast<DWORD>(size), &written, nullptr))
+        return static_cast<long>(size);
     *error = static_cast<int>(GetLastError());
-    return false;
+    return -1;
+}
+
+// A request never makes no progress here (see above); the number is the
+// system's for a device that failed a write.
+int InputOutputErrorNumber()
+{
+    return ERROR_WRITE_FAULT;
 }
 
 // The name is converted to the report's code page; a character that the code
@@ -119,10 +124,9 @@ int NamedErrorCode(int code)
         return kErrorTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
         return kErrorFileAccessDenied;
-    case 100:
-        return kErrorReadBeyondEnd;
-    case 101:
-        return kErrorDiskFull;
+    case kErrorReadBeyondEnd:
+    case kErrorDiskFull:
+        return code;
     default:
         return 0;
     }
@@ -134,12 +138,7 @@ uint32_t ProgramOffset(const void* address)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) - base);
 }
 
-// The 64-bit system starts a process with the 53-bit mantissa, which would
-// change the results: the control word is loaded here, before anything else.
-void StartProcess()
-{
-    SetUpExtendedArithmetic();
-}
+void StartProcess() {}
 
 void EndProcess(int status)
 {

@@ -7,8 +7,8 @@
 // deliver(bytes) once a line is typed, and write(bytes, descriptor), which
 // returns the count written or a negative error number.
 //
-// Each call returns a count, or a negative host error number (-5, EIO on
-// Linux, for an error that node gives no number).
+// Each call returns a count, or a negative host error number (EIO's for an
+// error that node gives no number).
 mergeInto(LibraryManager.library, {
   $sphereHost: null,
   $sphereHost__deps: ['$sphereTerminalHost', '$sphereNodeHost'],
@@ -26,7 +26,9 @@ mergeInto(LibraryManager.library, {
         return terminal.write(HEAPU8.slice(bytes, bytes + size), descriptor);
       },
       kind: function () { return 1; },  // the page's terminal is a console
+      // Linux's numbers, for the program's messages; the terminal fails nothing.
       notFound: 2,
+      inputOutputError: 5,
     };
   },
 
@@ -34,7 +36,8 @@ mergeInto(LibraryManager.library, {
   // do for a native program, with the host's error numbers.
   $sphereNodeHost: function () {
     var fs = require('fs');
-    var failed = function (e) { return e.errno || -5; };
+    var errno = require('os').constants.errno;
+    var failed = function (e) { return e.errno || -errno.EIO; };
     // Node opens a descriptor 0-2 that the process lacks on /dev/null, for
     // reading and writing, before the program starts; a shell opens
     // /dev/null for output write-only. An output descriptor so opened is the
@@ -72,13 +75,14 @@ mergeInto(LibraryManager.library, {
       kind: function (descriptor) {
         try {
           if (descriptor !== 0 && reopenedByNode(descriptor))
-            return -require('os').constants.errno.EBADF;
+            return -errno.EBADF;
           return fs.fstatSync(descriptor).isCharacterDevice() ? 1 : 0;
         } catch (e) {
-          return e.errno || -9;
+          return e.errno || -errno.EBADF;
         }
       },
-      notFound: require('os').constants.errno.ENOENT,
+      notFound: errno.ENOENT,
+      inputOutputError: errno.EIO,
     };
   },
 
@@ -100,10 +104,15 @@ mergeInto(LibraryManager.library, {
   sphere_host_descriptor_kind: function (descriptor) {
     return sphereHost.kind(descriptor);
   },
-  // The host system's number for a missing file (ENOENT).
+  // The host system's numbers for a missing file (ENOENT) and for an
+  // input/output error (EIO).
   sphere_host_not_found_number__deps: ['$sphereHost'],
   sphere_host_not_found_number: function () {
     return sphereHost.notFound;
+  },
+  sphere_host_input_output_error_number__deps: ['$sphereHost'],
+  sphere_host_input_output_error_number: function () {
+    return sphereHost.inputOutputError;
   },
 
   // The position of a failure is the failing place's mark (failure.h), not

@@ -267,9 +267,9 @@ void Classify(Tally& t, ExtendedBits result, bool overflow)
 template <typename X87, typename Portable>
 void CompareBinary(Tally& t, Pair p, X87 x87Operation, Portable portableOperation)
 {
-    const ExtendedBits expected = x87::PatternOf(x87Operation(x87::FromPattern(p.a), x87::FromPattern(p.b)));
+    const ExtendedBits expected = x87::ToBits(x87Operation(x87::FromBits(p.a), x87::FromBits(p.b)));
     const ExtendedBits got =
-        portable::PatternOf(portableOperation(portable::FromPattern(p.a), portable::FromPattern(p.b)));
+        portable::ToBits(portableOperation(portable::FromBits(p.a), portable::FromBits(p.b)));
     const bool expectedOverflow = IsInfinite(expected) && !IsInfinite(p.a) && !IsInfinite(p.b);
     const bool gotOverflow = IsInfinite(got) && !IsInfinite(p.a) && !IsInfinite(p.b);
     ++t.cases;
@@ -307,8 +307,8 @@ bool ProductIsTie(Pair p)
 
 void CompareStore(Tally& t, ExtendedBits x)
 {
-    const uint64_t expected = BitsOf(x87::RoundedToDouble(x87::FromPattern(x)));
-    const uint64_t got = BitsOf(portable::RoundedToDouble(portable::FromPattern(x)));
+    const uint64_t expected = BitsOf(x87::RoundedToDouble(x87::FromBits(x)));
+    const uint64_t got = BitsOf(portable::RoundedToDouble(portable::FromBits(x)));
     const bool expectedOverflow = (expected << 1) == 0xFFE0000000000000u && !IsInfinite(x);
     const bool gotOverflow = (got << 1) == 0xFFE0000000000000u && !IsInfinite(x);
     ++t.cases;
@@ -335,8 +335,8 @@ void CompareStore(Tally& t, ExtendedBits x)
 
 void CompareWiden(Tally& t, double d)
 {
-    const ExtendedBits expected = x87::PatternOf(x87::Widened(d));
-    const ExtendedBits got = portable::PatternOf(portable::Widened(d));
+    const ExtendedBits expected = x87::ToBits(x87::Widen(d));
+    const ExtendedBits got = portable::ToBits(portable::Widen(d));
     ++t.cases;
     Classify(t, expected, false);
     if (Same(expected, got))
@@ -352,8 +352,8 @@ void CompareWiden(Tally& t, double d)
 
 void CompareLess(Tally& t, Pair p)
 {
-    const bool expected = x87::Below(x87::FromPattern(p.a), x87::FromPattern(p.b));
-    const bool got = portable::Below(portable::FromPattern(p.a), portable::FromPattern(p.b));
+    const bool expected = x87::Less(x87::FromBits(p.a), x87::FromBits(p.b));
+    const bool got = portable::Less(portable::FromBits(p.a), portable::FromBits(p.b));
     ++t.cases;
     if (expected == got)
         return;
