@@ -16,12 +16,15 @@ usage: failing_places.py check PROGRAM     runs PROGRAM on each failure, prints
        failing_places.py fixture PROGRAM   the same for the two arms of
                                           tests/two_places.cpp
        failing_places.py expected NAME     the FILE:LINE of a failure
+       failing_places.py cases             the failures as JSON: name, input,
+                                          whether the output is a full device
 
 SPHERE_RUNNER, when set, is the command that runs PROGRAM (an emulator, or
 node for a module's script, whose places are in the .wasm file beside it).
 """
 
 import collections
+import json
 import os
 import re
 import shlex
@@ -84,9 +87,15 @@ def listed(program):
 
 
 def provoke(command, stdin, full_output):
-    """The position in the report of a failing run of command."""
-    with open("/dev/full" if full_output else os.devnull, "wb") as output:
-        result = subprocess.run(command, input=stdin, stdout=output, stderr=subprocess.PIPE, timeout=300)
+    """The position in the report of a failing run of command. A run that
+    ends with status 1 and writes nothing on standard error is made once
+    more: wine, very rarely, ends so before the program has started."""
+    for attempt in ("first", "second"):
+        with open("/dev/full" if full_output else os.devnull, "wb") as output:
+            result = subprocess.run(command, input=stdin, stdout=output, stderr=subprocess.PIPE, timeout=300)
+        if result.returncode != 1 or result.stderr:
+            break
+        print(f"{stdin!r}: the {attempt} run wrote no report", file=sys.stderr)
     match = REPORT.match(result.stderr)
     if result.returncode != 1 or match is None:
         raise AssertionError(f"{stdin!r}: status {result.returncode} and no report: {result.stderr!r}")
@@ -146,6 +155,8 @@ def main(arguments):
             print("\n".join(checks[arguments[0]](places, command)))
         except AssertionError as fault:
             sys.exit(str(fault))
+    elif arguments == ["cases"]:
+        print(json.dumps([[name, stdin.decode(), full_output] for name, stdin, full_output, *_ in FAILURES]))
     elif len(arguments) == 2 and arguments[0] == "expected" and arguments[1] in NAMES:
         print(expected(arguments[1]))
     else:
