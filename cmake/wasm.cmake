@@ -25,9 +25,10 @@ target_link_options(sphere PRIVATE ${SPHERE_PROGRAM_LINK_OPTIONS}
   # The debug information in a file of its own, which the page does not load.
   -gseparate-dwarf=${CMAKE_BINARY_DIR}/sphere.debug.wasm -sSEPARATE_DWARF_URL=sphere.debug.wasm)
 
-set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS
+set(SPHERE_PROGRAM_LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/wasm_main.js ${PROJECT_SOURCE_DIR}/src/wasm_pre.js
   ${PROJECT_SOURCE_DIR}/src/wasm_host.js)
+set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS ${SPHERE_PROGRAM_LINK_DEPENDS})
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
