@@ -31,7 +31,7 @@ import unittest
 
 import deadlines
 import program
-from program import PROMPT, RADIUS_ONE, lines
+from program import PROMPT, RADIUS_ONE, RADIUS_ZERO, lines
 import failing_places
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
@@ -60,9 +60,6 @@ FAULT_MESSAGES = FAULT_MESSAGES[TARGET]
 # Under wine a closed descriptor does not stay closed: wine's own files take
 # its number. The Windows tests hand the program missing handles instead.
 unix_descriptors_only = unittest.skipIf(TARGET == "windows", "a closed descriptor is no Windows notion")
-# Node opens a closed descriptor 0-2 on /dev/null before the program starts.
-descriptors_left_closed = unittest.skipIf(TARGET == "node", "node reopens a closed descriptor 0-2 on /dev/null"
-                                          " (the module tells a reopened output apart, not the input)")
 
 REPORT = program.report_pattern(re.escape(MODULE))
 
@@ -216,11 +213,13 @@ class Faults(unittest.TestCase):
         return found[1]
 
     @unix_descriptors_only
-    @descriptors_left_closed
-    def test_closed_standard_input_is_104(self):
+    def test_closed_standard_input(self):
         status, out, err = run(None, preexec_fn=closing(0))
-        self.assertEqual((status, out), (1, PROMPT))
-        self.assertReport(err, "EInOutError", "I/O error 104")
+        if TARGET == "node":  # node opens it on /dev/null: an empty input
+            self.assertEqual((status, out, err), (0, RADIUS_ZERO, b""))
+        else:
+            self.assertEqual((status, out), (1, PROMPT))
+            self.assertReport(err, "EInOutError", "I/O error 104")
 
     @unix_descriptors_only
     def test_closed_standard_output_is_105(self):

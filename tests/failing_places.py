@@ -26,15 +26,16 @@ node for a module's script, whose places are in the .wasm file beside it).
 import collections
 import json
 import os
-import re
 import shlex
 import subprocess
 import sys
 
+import program
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 SOURCE = os.path.join(ROOT, "src")
 RESOLVER = os.path.join(ROOT, "tools", "position")
-REPORT = re.compile(rb"^Exception \w+ in module .* at ([0-9A-F]{8})\.\r\n")
+REPORT = program.report_pattern()
 
 # (name, input, whether standard output is a full device, source file, the
 # text of the failing line, and the text of a line before it when the
@@ -96,10 +97,10 @@ def provoke(command, stdin, full_output):
         if result.returncode != 1 or result.stderr:
             break
         print(f"{stdin!r}: the {attempt} run wrote no report", file=sys.stderr)
-    match = REPORT.match(result.stderr)
-    if result.returncode != 1 or match is None:
+    found = program.parse_report(REPORT, result.stderr)
+    if result.returncode != 1 or found is None:
         raise AssertionError(f"{stdin!r}: status {result.returncode} and no report: {result.stderr!r}")
-    return match.group(1).decode()
+    return found[1]
 
 
 def differences(places, runs, command):
