@@ -24,7 +24,6 @@ import decimal
 import fractions
 import math
 import os
-import pty
 import re
 import shlex
 import shutil
@@ -36,6 +35,7 @@ import time
 import unittest
 
 import deadlines
+from terminal import open_terminal
 import program
 
 if len(sys.argv) < 4 or not sys.argv[3].endswith(".md"):
@@ -161,11 +161,8 @@ class Terminal:
     def session(self, command, screen):
         """Runs command as the example shows it, typing what the example
         shows typed; returns the screen as a terminal renders it."""
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] |= termios.OPOST | termios.ONLCR
-        attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        master, slave = open_terminal(output_on=termios.OPOST | termios.ONLCR,
+                                      local_on=termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN)
         terminal_name = os.ttyname(slave)
         # bash runs a simple command by exec, so this process is the program.
         process = subprocess.Popen(["bash", "-c", command], stdin=slave, stdout=slave, stderr=slave,
