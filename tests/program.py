@@ -45,3 +45,10 @@ def read_syscall(executable):
         header = f.read(20)
     machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
     return {62: 0, 3: 3, 183: 63, 21: 3, 22: 3, 243: 63}[machine]
+
+
+if __name__ == "__main__":
+    import sys
+    if sys.argv[1:] != ["radius-one"]:
+        sys.exit("usage: program.py radius-one   writes the standard output of a run for the radius 1")
+    sys.stdout.buffer.write(RADIUS_ONE)
