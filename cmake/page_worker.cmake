@@ -6,11 +6,12 @@
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 # Kept are the files the page needs offline: the document (as './', which
 # the worker keeps under its name too), the scripts, the module, the manifest
-# and its small icon, and the licence and notices the page links to.
+# and its small icon, the licence and notices the page links to and the
+# licences the notices name.
 file(GLOB files RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM files offline.js)
 list(SORT files)
-set(not_kept index.html GPL-3.txt LGPL-3.txt icon-512.png)
+set(not_kept index.html icon-512.png)
 set(digests "")
 set(names "'./'")
 foreach(name IN LISTS files)

@@ -1,7 +1,7 @@
 // The page's service worker: it keeps the files the page needs in a cache of
 // this version's name, so that a later visit needs no network and works
-// offline. The licences that the page does not link to and the large icon
-// are not kept: they come from the network.
+// offline: the page, and the texts its notices name. The large icon is not
+// kept: it comes from the network.
 // The build writes the version, a digest of the files, into VERSION: a
 // changed page is a changed worker, which the browser installs on a visit
 // when it is online; the new cache then replaces the old one, and the next
@@ -47,12 +47,31 @@ self.addEventListener('activate', event => {
     .then(() => self.clients.claim()));
 });
 
+// The page's own addresses, whatever their query: what a navigation to one
+// of them gets when the cache lacks it and the network fails.
+const scope = new URL(self.registration.scope);
+const ownPage = url => url.origin === scope.origin && [scope.pathname, scope.pathname + DOCUMENT_FILE].includes(url.pathname);
+
+// A navigation elsewhere, with no network, gets a small page that says so:
+// an engine that sees a navigation fail in a worker may give up on the
+// worker.
+const OFFLINE = `<!DOCTYPE html>
+<html lang="en"><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>sphere: offline</title>
+<p>This address is not kept for use without the network, and the network
+cannot be reached now. <a href="./">The sphere page</a> works offline.</p>`;
+const offline = () => new Response(OFFLINE, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+
 // The cached copy, at once, whatever the address's query; the network only
 // for what the cache lacks.
 self.addEventListener('fetch', event => {
-  if (event.request.method !== 'GET')
+  const { request } = event;
+  if (request.method !== 'GET')
     return;
-  event.respondWith(caches.open(VERSION)
-    .then(cache => cache.match(event.request, { ignoreSearch: true }))
-    .then(cached => cached || fetch(event.request)));
+  event.respondWith(caches.open(VERSION).then(cache => cache.match(request, { ignoreSearch: true })
+    .then(cached => cached || fetch(request).catch(error => {
+      if (request.mode !== 'navigate')
+        throw error;
+      return ownPage(new URL(request.url)) ? cache.match(DOCUMENT).then(page => page || offline()) : offline();
+    }))));
 });
