@@ -146,7 +146,7 @@ async function puppeteerDriver(engine, profile) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', error => errors.push(String(error)));
-  page.on('console', message => message.type() === 'error' && errors.push(`console: ${message.text()}`));
+  page.on('console', message => message.type() === 'error' && errors.push(`console: ${message.text()} (${message.location().url || page.url()})`));
   let touch = false;
   const viewport = size => page.setViewport({ width: size.width, height: size.height,
     isMobile: Boolean(size.mobile), hasTouch: Boolean(size.mobile) });
@@ -457,6 +457,8 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines, options 
   if (!ahead)
     await driver.tap('#line');
   const expected = nativeScreen(nativeLines);
+  // Until the next run starts, the run before's screen.
+  let current = options.before ? nativeScreen(options.before) : expected;
   const faults = [];
   // The address's radius is the first line.
   let linesGiven = options.query ? 1 : 0;
@@ -469,12 +471,14 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines, options 
         await driver.keys([ENTER]);
       await driver.evaluate(until(`Number(document.body.dataset.runs) === 2 && ${WAITING}`, 'the second run'));
       linesGiven = 0;
+      current = expected;
       continue;
     }
     if (step.againByPaste !== undefined) {
       await driver.evaluate(until(ENDED, 'the end of the run'));
       await driver.evaluate(pasteEvent(step.againByPaste));
       await driver.evaluate(until('Number(document.body.dataset.runs) === 2', 'the second run'));
+      current = expected;
       continue;
     }
     if (step.next !== undefined) {
@@ -483,6 +487,7 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines, options 
       await typeStep(driver, step.next);
       await driver.evaluate(until(`Number(document.body.dataset.runs) === 2 && ${WAITING}`, 'the second run waiting'));
       linesGiven = 1;
+      current = expected;
       continue;
     }
     await driver.evaluate(until(`${ENDED} || ${WAITING}`, 'a wait for input or the end'));
@@ -495,7 +500,7 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines, options 
     if (linesGiven > 0) {
       // The results are on the screen while the program waits for the closing line.
       const shown = await settledScreen(driver);
-      if (JSON.stringify(shown) !== JSON.stringify(expected))
+      if (JSON.stringify(shown) !== JSON.stringify(current))
         faults.push(`while waiting for line ${linesGiven + 1} the screen showed ${JSON.stringify(shown)}`);
     }
     await typeStep(driver, step);
@@ -627,6 +632,18 @@ async function overflowFault(driver, width) {
     : `wider than the device's ${width} px: scroll width ${measured.scroll}, console's right edge ${measured.right}`;
 }
 
+// The browser's text size is the root element's font size: doubled, the
+// console's text and its field must double too.
+async function textSizeFault(driver, url, size) {
+  await driver.open(url, size);
+  const sizes = `['console', 'line'].map(id => parseFloat(getComputedStyle(document.getElementById(id)).fontSize))
+    .concat(document.getElementById('line').getBoundingClientRect().height)`;
+  const before = await driver.evaluate(sizes);
+  const after = await driver.evaluate(`(() => { document.documentElement.style.fontSize = (2 * parseFloat(getComputedStyle(document.documentElement).fontSize)) + 'px'; return ${sizes}; })()`);
+  return after.every((value, i) => Math.abs(value - 2 * before[i]) < 1) ? null
+    : `the root's font size doubled, the console's text, the field's and the field's height went from ${before.join(', ')} px to ${after.join(', ')} px`;
+}
+
 // The page's addresses that must load offline: a shared link picks up a
 // query, and a fragment. Before them, addresses the worker does not keep,
 // each visited three times (an engine may give up on a worker whose
@@ -644,6 +661,13 @@ const KEPT_TEXTS = [['GPL-3.txt', 'GNU GENERAL PUBLIC LICENSE'], ['LGPL-3.txt', 
 // mode holds for the page, not for its worker).
 async function offlineFault(driver, site, size) {
   await driver.open(site.url, size);
+  // Chromium's complaints that those other documents' resources (their
+  // favicon.ico) fail offline are not the page's errors.
+  const errorsBefore = driver.errors.length;
+  const theirs = error => {
+    const found = /^console: Failed to load resource: .*\(([^()]*)\)$/.exec(error);
+    return found !== null && ['/favicon.ico', ...NOT_KEPT.map(address => `/${address}`)].includes(new URL(found[1]).pathname);
+  };
   await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
   const network = {
     off: () => site.stop().then(() => driver.offline && driver.offline(true)),
@@ -674,6 +698,7 @@ async function offlineFault(driver, site, size) {
     return `offline: ${error.message}`;
   } finally {
     await network.on();
+    driver.errors.push(...driver.errors.splice(errorsBefore).filter(error => !theirs(error)));
   }
 }
 
@@ -885,8 +910,12 @@ async function runEngine(engine, site) {
         await driver.screenshot(path.join(outDir, `${engine}-${size.name}-turned.png`));
         await driver.resize(size);
       }
-      if (size === SIZES[0])
+      if (size === SIZES[0]) {
         await workerCases();
+        const fault = await textSizeFault(driver, url, size);
+        say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} the console follows the browser's text size, doubled`);
+        if (fault) fail(fault); else passes++;
+      }
     }
     await driver.open('about:blank', SIZES[0]).catch(() => {});
     if (driver.errors.length > 0)

@@ -141,15 +141,20 @@
   }
 
   // The console's runs, one after the other, and the lines typed for them.
-  // `view` draws: output(text, descriptor) what the program wrote,
-  // echo(text) the typed text a read has taken (it then stands in the
-  // output, as at a terminal), pending(text) the typed text not yet read,
-  // asked(state) what the program waits for, and ended(run) the end of a
-  // run. Each run is a program instance that `launch(terminal, onExit)`
-  // starts.
+  // `view` draws: started(run), output(text, descriptor) what the program
+  // wrote, echo(text) typed text where the output stands, pending(text)
+  // typed text shown after the output, asked(state) what the program waits
+  // for, and ended(run). Each run is a program instance that
+  // `launch(terminal, onExit)` starts.
+  //
+  // Typed while the program runs, a line is echoed at once, as a terminal
+  // does. Typed before the run has written anything (the next radius after
+  // a run, a line typed while the page loads), it waits after the output,
+  // and stands in it once the program reads it: after the prompt.
   function createSession(view, launch) {
     let queue = [];     // the chunks typed and not yet read
-    let pending = '';   // their text
+    let unread = '';    // their text
+    let pending = '';   // the end of it that waits to be echoed
     let run = null;
     let runs = 0;
 
@@ -163,10 +168,12 @@
       const { deliver } = run.read;
       run.read = null;
       run.received.push(...taken.bytes);
-      const echoed = run.echo.decode(taken.bytes, { stream: true });
-      pending = pending.slice(echoed.length);
-      view.echo(echoed);
-      view.pending(pending);
+      unread = unread.slice(run.echo.decode(taken.bytes, { stream: true }).length);
+      if (pending.length > unread.length) {
+        view.echo(pending.slice(0, pending.length - unread.length));
+        pending = pending.slice(pending.length - unread.length);
+        view.pending(pending);
+      }
       view.asked('working');
       const current = run;
       try {
@@ -179,8 +186,13 @@
 
     function give(chunks, text) {
       queue = chunks;
-      pending += text;
-      view.pending(pending);
+      unread += text;
+      if (pending === '' && run !== null && run.output !== '') {
+        view.echo(text);
+      } else {
+        pending += text;
+        view.pending(pending);
+      }
       serveRead();
     }
 
@@ -189,6 +201,7 @@
       current.code = code;
       current.read = null;
       queue = [];
+      unread = '';
       pending = '';
       view.pending('');
       view.ended(current);

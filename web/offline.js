@@ -57,6 +57,7 @@ const ownPage = url => url.origin === scope.origin && [scope.pathname, scope.pat
 // worker.
 const OFFLINE = `<!DOCTYPE html>
 <html lang="en"><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<link rel="icon" href="data:,">
 <title>sphere: offline</title>
 <p>This address is not kept for use without the network, and the network
 cannot be reached now. <a href="./">The sphere page</a> works offline.</p>`;
