@@ -363,6 +363,7 @@ async function webdriverDriver() {
       fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
     },
     offline: null,
+    firstVisit: (url, site) => plainFirstVisit(display, url, site),
     async close() {
       await gatherErrors();
       await call('DELETE', session).catch(() => {});
@@ -594,7 +595,10 @@ async function copyFaults(driver, nativeLines) {
 // On a phone every tap target is at least 44 px each way.
 async function inViewFaults(driver, size) {
   const measured = await driver.evaluate(`(() => {
-    const box = id => document.getElementById(id).getBoundingClientRect();
+    const box = id => {
+      const { top, bottom } = document.getElementById(id).getBoundingClientRect();
+      return { top, bottom };
+    };
     const visible = node => node.getClientRects().length > 0 && getComputedStyle(node).visibility === 'visible';
     const small = [...document.querySelectorAll('a, button, summary, input')].filter(visible)
       .map(node => [node.id || node.textContent.trim(), node.getBoundingClientRect()])
@@ -799,13 +803,56 @@ const pagePositions = `${JSON.stringify(FAILING_PLACES)}.reduce((done, [, input,
 async function firstVisitFault(driver, site) {
   site.downloads.clear();
   site.revalidated.clear();
+  if (driver.firstVisit)
+    return firstVisitCounts(site, await driver.firstVisit(site.url, site));
   await driver.open(site.url, SIZES[0]);
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
   if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
     await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');  // once it has kept the files
+  return firstVisitCounts(site, null);
+}
+
+function firstVisitCounts(site, fault) {
   const twice = [...site.downloads].filter(([, count]) => count > 1);
   const shown = [...site.downloads].map(([path, count]) => `${path} ${count}`).join(', ');
-  return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : null };
+  return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : fault };
+}
+
+// The paths of the files the page's worker keeps, from the worker itself.
+function keptPaths() {
+  const worker = fs.readFileSync(path.join(servedDir, 'offline.js'), 'utf8');
+  return JSON.parse(/const FILES = (\[[^\]]*\]);/.exec(worker)[1].replace(/'/g, '"')).map(file => (file === './' ? '/' : `/${file}`));
+}
+
+// WebKitGTK under WebDriver runs in an automation session, which keeps no
+// HTTP cache, as no Safari lacks one: its worker could never take what the
+// page fetched. So WebKit's first visit is made in a MiniBrowser of its own
+// outside automation, with a new profile, on the same display; the server's
+// log tells when the worker has asked for every file it keeps, and a quiet
+// second after that the visit is over. Gives a fault, or null.
+async function plainFirstVisit(display, url, site) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sphere-webkit-plain-'));
+  const env = { ...process.env, DISPLAY: display, HOME: profile, XDG_DATA_HOME: path.join(profile, 'data'),
+    XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_CONFIG_HOME: path.join(profile, 'config') };
+  const browser = child(MINIBROWSER, [url], { env });
+  const kept = keptPaths();
+  const heard = () => kept.every(file => site.downloads.has(file) || site.revalidated.has(file));
+  try {
+    let count = -1;
+    for (let waited = 0; ; waited += 1000) {
+      if (waited > SECONDS * 1000)
+        return `the worker of a MiniBrowser outside automation never asked for ${kept.filter(file => !site.downloads.has(file) && !site.revalidated.has(file)).join(', ')}`;
+      const now = site.requests();
+      if (heard() && now === count)
+        return null;
+      count = now;
+      await sleep(1000);
+    }
+  } finally {
+    browser.kill();
+    await new Promise(resolve => (browser.exitCode !== null ? resolve() : browser.once('exit', resolve)));
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
 }
 
 // Each failing place with the engine's position, and what differs from
@@ -972,7 +1019,9 @@ function serve(directory, port, heard) {
 async function site(directory) {
   const downloads = new Map();  // path: the count of its full responses
   const revalidated = new Set();  // the paths answered "not modified"
+  let requests = 0;
   const heard = (path, status) => {
+    requests++;
     if (status === 200)
       downloads.set(path, (downloads.get(path) || 0) + 1);
     else if (status === 304)
@@ -983,6 +1032,7 @@ async function site(directory) {
     url: `http://127.0.0.1:${port}/`,
     downloads,
     revalidated,
+    requests: () => requests,
     stop() {
       if (server.exitCode !== null || server.signalCode !== null)
         return Promise.resolve();

@@ -128,16 +128,16 @@
     return radius === null ? null : radius.split(/\r\n|\r|\n/)[0];
   }
 
-  // Why the program could not be loaded, in plain words: the answer for the
-  // module when there was one, else the network.
+  // Why the program could not be loaded, in plain words: no network, the
+  // server's answer for the module, or a module that did not arrive whole.
   function loadFailure(response, online) {
-    if (response !== undefined && !response.ok)
-      return `The program could not be loaded: the web server answered ${response.status} for sphere.wasm. Reload the page later, or tell whoever runs the site.`;
-    if (response !== undefined)
-      return 'The program could not be loaded: its file sphere.wasm arrived broken or cut short. Reload the page to fetch it again.';
     if (online === false)
-      return 'The program could not be loaded: there is no network, and this page was not kept for use offline yet. Connect and reload the page.';
-    return 'The program could not be loaded: the network failed while fetching it. Reload the page to try again.';
+      return 'The program could not be loaded: there is no network, and this page has not been kept for use offline yet. Connect and reload the page.';
+    if (response === undefined)
+      return 'The program could not be loaded: the network failed while fetching it. Reload the page to try again.';
+    if (!response.ok)
+      return `The program could not be loaded: the web server answered ${response.status} for sphere.wasm. Reload the page later, or tell whoever runs the site.`;
+    return 'The program could not be loaded: its file sphere.wasm arrived broken or cut short. Reload the page to fetch it again.';
   }
 
   // The console's runs, one after the other, and the lines typed for them.
@@ -247,9 +247,10 @@
       },
       // Ctrl+D: the line without its end; after the end of a run, nothing.
       endOfLine(text) {
-        if (!over())
-          give(endOfLine(queue, text), text);
-        return !over();
+        if (over())
+          return false;
+        give(endOfLine(queue, text), text);
+        return true;
       },
       // The lines of a paste; after the end, the first starts the next run.
       lines(typed) {

@@ -52,16 +52,19 @@ self.addEventListener('activate', event => {
 const scope = new URL(self.registration.scope);
 const ownPage = url => url.origin === scope.origin && [scope.pathname, scope.pathname + DOCUMENT_FILE].includes(url.pathname);
 
-// A navigation elsewhere, with no network, gets a small page that says so:
-// an engine that sees a navigation fail in a worker may give up on the
-// worker.
+// What the network cannot give is answered all the same: an engine that
+// sees the worker's answers fail may give up on the worker. A navigation
+// elsewhere gets a small page that says so, any other request an empty
+// answer.
 const OFFLINE = `<!DOCTYPE html>
 <html lang="en"><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
 <link rel="icon" href="data:,">
 <title>sphere: offline</title>
 <p>This address is not kept for use without the network, and the network
 cannot be reached now. <a href="./">The sphere page</a> works offline.</p>`;
-const offline = () => new Response(OFFLINE, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+const unreachable = request => (request.mode === 'navigate'
+  ? new Response(OFFLINE, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } })
+  : new Response(null, { status: 503 }));
 
 // The cached copy, at once, whatever the address's query; the network only
 // for what the cache lacks.
@@ -70,9 +73,6 @@ self.addEventListener('fetch', event => {
   if (request.method !== 'GET')
     return;
   event.respondWith(caches.open(VERSION).then(cache => cache.match(request, { ignoreSearch: true })
-    .then(cached => cached || fetch(request).catch(error => {
-      if (request.mode !== 'navigate')
-        throw error;
-      return ownPage(new URL(request.url)) ? cache.match(DOCUMENT).then(page => page || offline()) : offline();
-    }))));
+    .then(cached => cached || fetch(request).catch(() => (request.mode === 'navigate' && ownPage(new URL(request.url))
+      ? cache.match(DOCUMENT) : Promise.resolve()).then(page => page || unreachable(request))))));
 });

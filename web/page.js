@@ -42,7 +42,7 @@
     const top = view ? view.offsetTop : 0;
     const bottom = top + (view ? view.height : window.innerHeight);
     const last = element('again').hidden ? element('status') : element('again');
-    const below = last.getBoundingClientRect().bottom - bottom;
+    const below = Math.ceil(last.getBoundingClientRect().bottom - bottom) + 8;  // and a little room below it
     const fieldTop = line.getBoundingClientRect().top - top;
     if (below > 0)
       window.scrollBy(0, Math.min(below, fieldTop));
