@@ -821,7 +821,7 @@ function firstVisitCounts(site, fault) {
 // The paths of the files the page's worker keeps, from the worker itself.
 function keptPaths() {
   const worker = fs.readFileSync(path.join(servedDir, 'offline.js'), 'utf8');
-  return JSON.parse(/const FILES = (\[[^\]]*\]);/.exec(worker)[1].replace(/'/g, '"')).map(file => (file === './' ? '/' : `/${file}`));
+  return /const FILES = '([^']*)'/.exec(worker)[1].split(' ').map(file => (file === './' ? '/' : `/${file}`));
 }
 
 // WebKitGTK under WebDriver runs in an automation session, which keeps no

@@ -4,6 +4,7 @@
 'use strict';
 
 const test = require('node:test');
+const fs = require('fs');
 const assert = require('node:assert/strict');
 const path = require('path');
 
@@ -103,28 +104,44 @@ test('a line that fills the read exactly is one read, and the next read waits', 
   }
 });
 
-test('without the engine\'s segmenter, Backspace takes a code point and its marks', () => {
+test('without the engine\'s segmenter, or without Intl, Backspace takes a code point and its marks', () => {
+  const file = path.join(__dirname, '..', 'web', 'console.js');
+  const intl = Intl;
   const segmenter = Intl.Segmenter;
-  delete require.cache[require.resolve(path.join(__dirname, '..', 'web', 'console.js'))];
-  Intl.Segmenter = undefined;
-  let plain;
-  try {
-    plain = require(path.join(__dirname, '..', 'web', 'console.js'));
-    const cases = [
-      ['2.x', '2.'],
-      ['中中', '中'],
-      ['2e\u0301', '2'],
-      ['1a\u0301\u0323', '1'],
-      ['1😀', '1'],              // one code point of two UTF-16 units
-      ['\u0301', ''],            // a mark alone
-      ['', ''],
-    ];
-    for (const [before, after] of cases)
-      assert.equal(plain.withoutLastCharacter(before), after, JSON.stringify(before));
-  } finally {
-    Intl.Segmenter = segmenter;
-    delete require.cache[require.resolve(path.join(__dirname, '..', 'web', 'console.js'))];
+  for (const lacking of ['Intl.Segmenter', 'Intl']) {
+    delete require.cache[require.resolve(file)];
+    if (lacking === 'Intl')
+      delete globalThis.Intl;
+    else
+      Intl.Segmenter = undefined;
+    let plain;
+    try {
+      plain = require(file);
+      const cases = [
+        ['2.x', '2.'],
+        ['中中', '中'],
+        ['2e\u0301', '2'],
+        ['1a\u0301\u0323', '1'],
+        ['1😀', '1'],              // one code point of two UTF-16 units
+        ['\u0301', ''],            // a mark alone
+        ['', ''],
+      ];
+      for (const [before, after] of cases)
+        assert.equal(plain.withoutLastCharacter(before), after, `${lacking} lacking: ${JSON.stringify(before)}`);
+    } finally {
+      globalThis.Intl = intl;
+      Intl.Segmenter = segmenter;
+      delete require.cache[require.resolve(file)];
+    }
   }
+});
+
+test('in a page, the functions are the window\'s sphereConsole', () => {
+  const window = {};
+  // Run as a page's script: no module, a window.
+  new Function('window', 'module', fs.readFileSync(path.join(__dirname, '..', 'web', 'console.js'), 'utf8'))(window, undefined);
+  assert.deepEqual(Object.keys(window.sphereConsole).sort(), Object.keys(logic).sort());
+  assert.equal(window.sphereConsole.shown('a\r\n'), 'a\n');
 });
 
 test('the field\'s name and the status say what the program waits for', () => {
@@ -204,10 +221,16 @@ test('a load failure in plain words, the engine\'s own left out', () => {
 
 // A program as the module is one: it writes the prompt, reads a line, writes
 // its lines or a report and reads the closing line, through the terminal
-// the session gives it, and exits. It starts at once, or, as the module
-// does once it is instantiated, when the test says (`starts`).
+// the session gives it, and exits, unwinding its stack by a throw. It
+// starts at once, or, as the module does once it is instantiated, when the
+// test says (`starts`).
+class ExitStatus {}
 function fakeProgram(log, starts) {
-  return (terminal, onExit) => starts.push(() => {
+  return (terminal, end) => starts.push(() => {
+    const onExit = code => {
+      end(code);
+      throw new ExitStatus();
+    };
     const write = (text, descriptor = 1) => terminal.write(new TextEncoder().encode(text), descriptor);
     const readLine = next => terminal.read(128, bytes => next(text(bytes)));
     write('zadejte r:');
@@ -239,17 +262,22 @@ function session(deferred = false) {
   return { log, starts, session: logic.createSession(view, fakeProgram(log, starts)) };
 }
 const only = (log, kinds) => log.filter(([kind]) => kinds.includes(kind));
+// What the session last said the program waits for, or that the run ended.
+const waitsFor = log => {
+  const last = only(log, ['asked', 'ended']).at(-1);
+  return last && (last[0] === 'ended' ? 'ended' : last[1]);
+};
 
 test('a run: the prompt, the radius echoed as typed, the results, the closing Enter', () => {
   const { log, session: s } = session();
   assert.equal(s.run, null);
   s.start();
-  assert.equal(s.waiting, true);
+  assert.equal(waitsFor(log), 'radius');
   s.enter('2.5');
-  assert.equal(s.waiting, true);
+  assert.equal(waitsFor(log), 'closing');
   s.enter('');
   assert.equal(s.run.ended, true);
-  assert.equal(s.waiting, false);
+  assert.equal(waitsFor(log), 'ended');
   assert.deepEqual(only(log, ['started', 'output', 'echo', 'asked', 'read', 'ended']), [
     ['started', 1],
     ['output', 'zadejte r:', 1],
@@ -276,9 +304,9 @@ test('after a run, one Enter on a radius runs it, the line echoed after the new 
   log.length = 0;
   s.enter('2.5');
   assert.equal(s.run.number, 2);
-  assert.equal(s.waiting, false);
+  assert.equal(waitsFor(log), undefined);  // nothing asked yet
   starts.shift()();  // the module instantiated
-  assert.equal(s.waiting, true);
+  assert.equal(waitsFor(log), 'closing');
   assert.deepEqual(only(log, ['started', 'output', 'echo', 'pending', 'read']), [
     ['started', 2],
     ['pending', '2.5\n'],     // typed before the new run had written anything
@@ -291,14 +319,14 @@ test('after a run, one Enter on a radius runs it, the line echoed after the new 
 });
 
 test('after a run, Enter on an empty field starts the next run and gives it nothing', () => {
-  const { session: s } = session();
+  const { log, session: s } = session();
   s.start();
   s.enter('abc');
   s.enter('');
   assert.equal(s.run.number, 2);
   assert.equal(s.run.ended, false);
   assert.deepEqual(s.run.received, []);
-  assert.equal(s.waiting, true);
+  assert.equal(waitsFor(log), 'radius');
 });
 
 test('lines typed ahead wait after the output, each echoed as it is read', () => {
@@ -347,7 +375,7 @@ test('Ctrl+D hands the line without its end while a run goes on, nothing after i
   const { log, session: s } = session();
   s.start();
   assert.equal(s.endOfLine('2'), true);
-  assert.equal(s.waiting, false);  // the program's read holds a line without its end
+  assert.equal(waitsFor(log), 'ended');  // the read took the line without its end
   assert.deepEqual(only(log, ['read']), [['read', '2']]);
   assert.equal(s.run.ended, true);
   assert.equal(s.endOfLine('5'), false);
@@ -362,7 +390,7 @@ test('lines left when a run ends are dropped, not given to the next', () => {
   assert.deepEqual(only(log, ['pending']).at(-1), ['pending', '']);
   s.enter('');
   assert.deepEqual(s.run.received, []);
-  assert.equal(s.waiting, true);
+  assert.equal(waitsFor(log), 'radius');
 });
 
 test('an error that is not the end of the run comes through the read', () => {
@@ -379,4 +407,41 @@ test('a read split inside a character echoes the whole character once', () => {
   s.lines(['中'.repeat(50)]);  // 150 bytes: a read of 128, then the rest
   const echoed = only(log, ['echo']).map(([, echoed]) => echoed).join('');
   assert.equal(echoed, '中'.repeat(50) + '\n');
+});
+
+test('typed ahead, a line split by the read is echoed as far as whole characters were read', () => {
+  const { log, session: s } = session();
+  s.lines(['中'.repeat(50)]);  // 151 bytes; the program reads 128 (42 characters and a part) and fails
+  s.start();
+  assert.equal(s.run.code, 1);
+  assert.deepEqual(only(log, ['echo']), [['echo', '中'.repeat(42)]]);
+});
+
+test('typed while earlier lines still wait, a line waits behind them', () => {
+  // A program that writes its prompt and reads only when told.
+  const log = [];
+  const reads = [];
+  const s = logic.createSession({ started() {}, output() {}, echo: echoed => log.push(['echo', echoed]),
+    pending: typed => log.push(['pending', typed]), asked() {}, ended() {} }, terminal => {
+    terminal.write(new TextEncoder().encode('zadejte r:'), 1);
+    reads.push(() => terminal.read(128, () => {}));
+  });
+  s.enter('1');
+  s.start();
+  s.enter('2');
+  reads.shift()();
+  assert.deepEqual(log, [['pending', '1\n'], ['pending', '1\n2\n'], ['echo', '1\n'], ['pending', '2\n']]);
+});
+
+test('a character the program writes in two parts is shown whole', () => {
+  const shown = [];
+  const s = logic.createSession({ started() {}, output: written => shown.push(written), echo() {}, pending() {}, asked() {},
+    ended() {} }, terminal => {
+    const bytes = new TextEncoder().encode('ř\r\n');
+    terminal.write(bytes.slice(0, 1), 1);
+    terminal.write(bytes.slice(1), 1);
+  });
+  s.start();
+  assert.equal(shown.join(''), 'ř\r\n');
+  assert.equal(s.run.output, 'ř\r\n');
 });

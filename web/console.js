@@ -22,8 +22,6 @@
   // code points. Where the engine has no segmenter, a code point and the
   // marks that follow it.
   function withoutLastCharacter(text) {
-    if (text === '')
-      return '';
     const segmenter = characterSegmenter();
     if (segmenter !== null) {
       let last = 0;
@@ -234,7 +232,6 @@
     return {
       start,
       get run() { return run; },
-      get waiting() { return run !== null && run.read !== null && queue.length === 0; },
       // Enter on the field's text. After a run has ended it starts the next
       // run, and a line typed goes to that run.
       enter(text) {

@@ -9,7 +9,7 @@
 'use strict';
 
 const VERSION = '@PAGE_VERSION@';
-const FILES = ['@PAGE_FILES@'];
+const FILES = '@PAGE_FILES@'.split(' ');  // the build writes in their names
 
 // The page's own document, which the navigation to './' fetched; it is
 // kept under its file name too.
@@ -47,32 +47,27 @@ self.addEventListener('activate', event => {
     .then(() => self.clients.claim()));
 });
 
-// The page's own addresses, whatever their query: what a navigation to one
-// of them gets when the cache lacks it and the network fails.
-const scope = new URL(self.registration.scope);
-const ownPage = url => url.origin === scope.origin && [scope.pathname, scope.pathname + DOCUMENT_FILE].includes(url.pathname);
-
 // What the network cannot give is answered all the same: an engine that
 // sees the worker's answers fail may give up on the worker. A navigation
-// elsewhere gets a small page that says so, any other request an empty
-// answer.
+// gets a small page that says so and links to the page, any other request
+// an empty answer.
 const OFFLINE = `<!DOCTYPE html>
 <html lang="en"><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
 <link rel="icon" href="data:,">
 <title>sphere: offline</title>
 <p>This address is not kept for use without the network, and the network
-cannot be reached now. <a href="./">The sphere page</a> works offline.</p>`;
+cannot be reached now. <a href="${new URL(DOCUMENT, self.location).pathname}">The sphere page</a> works offline.</p>`;
 const unreachable = request => (request.mode === 'navigate'
   ? new Response(OFFLINE, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } })
   : new Response(null, { status: 503 }));
 
-// The cached copy, at once, whatever the address's query; the network only
-// for what the cache lacks.
+// The cached copy, at once, whatever the address's query (the page's own
+// addresses are all kept: './' and index.html); the network only for what
+// the cache lacks.
 self.addEventListener('fetch', event => {
   const { request } = event;
   if (request.method !== 'GET')
     return;
   event.respondWith(caches.open(VERSION).then(cache => cache.match(request, { ignoreSearch: true })
-    .then(cached => cached || fetch(request).catch(() => (request.mode === 'navigate' && ownPage(new URL(request.url))
-      ? cache.match(DOCUMENT) : Promise.resolve()).then(page => page || unreachable(request))))));
+    .then(cached => cached || fetch(request).catch(() => unreachable(request)))));
 });
