@@ -208,16 +208,18 @@
   });
 
   // The exact bytes of a run's output, CR LF line ends and all; where the
-  // clipboard's interface is missing (a page not served over https), the
-  // text is copied from a selection.
+  // clipboard's interface is missing (a page not served over https), by the
+  // copy command, whose event is given the text.
   function copy(copied) {
     if (navigator.clipboard && navigator.clipboard.writeText)
       return navigator.clipboard.writeText(copied);
-    const area = document.body.appendChild(document.createElement('textarea'));
-    area.value = copied;
-    area.select();
+    const give = event => {
+      event.clipboardData.setData('text/plain', copied);
+      event.preventDefault();
+    };
+    document.addEventListener('copy', give);
     const done = document.execCommand('copy');
-    area.remove();
+    document.removeEventListener('copy', give);
     return done ? Promise.resolve() : Promise.reject(new Error('no clipboard'));
   }
 
