@@ -283,12 +283,10 @@ test('a run: the prompt, the radius echoed as typed, the results, the closing En
     ['output', 'zadejte r:', 1],
     ['asked', 'radius'],
     ['echo', '2.5\n'],
-    ['asked', 'working'],
     ['read', '2.5\n'],
     ['output', 'polomer: 2.5\r\n', 1],
     ['asked', 'closing'],
     ['echo', '\n'],
-    ['asked', 'working'],
     ['ended', 1, 0, 'zadejte r:polomer: 2.5\r\n', ''],
   ]);
   assert.deepEqual(text(Uint8Array.from(s.run.received)), '2.5\n\n');

@@ -19,8 +19,9 @@ const settle = () => new Promise(resolve => setTimeout(resolve, 0));
 const decode = bytes => new TextDecoder().decode(bytes);
 const REPORT = 'Exception EInOutError in module sphere at 00001D02.\r\nInvalid numeric input.\r\n\r\n';
 
-// The module as the page runs it: its prompt, a read of the radius, its
-// lines or a report, a read of the closing line, and the exit, which
+// The module as the page runs it: its prompt, reads of the radius up to a
+// line end or the end of input, its lines one write each or a report, a
+// read of the closing line unless the input has ended, and the exit, which
 // unwinds the stack by a throw.
 class ExitStatus {}
 function createSphere({ terminal, onExit, instantiateWasm }) {
@@ -29,15 +30,21 @@ function createSphere({ terminal, onExit, instantiateWasm }) {
     onExit(code);
     throw new ExitStatus();
   };
+  const readRadius = (before, next) => terminal.read(128, bytes => {
+    const radius = before + decode(bytes);
+    return bytes.length === 0 || radius.endsWith('\n') ? next(radius, bytes.length === 0) : readRadius(radius, next);
+  });
   instantiateWasm({}, () => {
     write('zadejte r:');
-    terminal.read(128, bytes => {
-      const radius = decode(bytes);
-      if (!/^[0-9.]+\n$/.test(radius)) {
+    readRadius('', (radius, inputEnded) => {
+      if (!/^[0-9.]*\n?$/.test(radius)) {
         write(REPORT, 2);
         exit(1);
       }
       write(`polomer: ${radius.trim()}\r\n`);
+      write('povrch je 1\r\n');
+      if (inputEnded)
+        exit(0);
       terminal.read(128, () => exit(0));
     });
   });
@@ -75,19 +82,24 @@ async function openPage(options = {}) {
     compile: bytes => (bytes === 'bytes' ? Promise.resolve('compiled') : Promise.reject(new Error('no bytes'))),
     instantiate: compiled => { seen.instantiated++; return compiled === 'compiled' ? Promise.resolve({}) : Promise.reject(new Error('not compiled')); },
   };
-  window.sphereFetch = options.fetchFails ? Promise.reject(new TypeError('Failed to fetch')) : Promise.resolve(response);
+  let release;
+  window.sphereFetch = options.fetchFails ? Promise.reject(new TypeError('Failed to fetch'))
+    : options.held ? new Promise(resolve => { release = () => resolve(response); }) : Promise.resolve(response);
   window.sphereFetch.catch(() => {});
   window.scrollBy = (x, y) => seen.scrolls.push([x, y]);
   if (options.view)
     window.visualViewport = options.view;
   if (options.layout)
     options.layout(document);
+  if (options.focused)
+    document.getElementById(options.focused).focus();
   new Function('window', 'module', consoleSource)(window, undefined);
   const globals = { window, document, navigator, location, performance, requestAnimationFrame, createSphere, WebAssembly };
   new Function(...Object.keys(globals), pageSource)(...Object.values(globals));
   await settle();
-  frames.splice(0).forEach(callback => callback());
-  return { window, document, seen, frames, element: id => document.getElementById(id) };
+  const drawn = () => frames.splice(0).forEach(callback => callback());
+  drawn();
+  return { window, document, seen, drawn, release, element: id => document.getElementById(id) };
 }
 
 // Typing in the field and pressing Enter, or Ctrl+D.
@@ -112,6 +124,23 @@ test('before the module is in: the page drawn, the field shown and focused, the 
   const page = await openPage();
   assert.equal(page.document.body.dataset.ready, '');
   assert.equal(page.document.activeElement, page.element('line'));
+  // A tap elsewhere before the scripts were in keeps its focus.
+  const tapped = await openPage({ focused: 'large' });
+  assert.equal(tapped.document.activeElement, tapped.element('large'));
+});
+
+test('lines typed before the module is in wait after the output, hidden from screen readers, and go to the first run', async () => {
+  const page = await openPage({ held: true });
+  type(page, '7');
+  assert.deepEqual(told(page), ['The program is loading', 'Loading the program.']);
+  const pending = page.element('output').lastChild;
+  assert.equal(pending.textContent, '7\n');
+  assert.equal(pending.getAttribute('aria-hidden'), 'true');
+  assert.equal(page.window.sphereScreen(), '7\n');
+  page.release();
+  await settle();
+  assert.equal(pending.textContent, '');
+  assert.equal(page.window.sphereScreen(), 'zadejte r:7\npolomer: 7\npovrch je 1\n');
 });
 
 test('a run: prompt, radius, results and the closing Enter, each told in the field\'s name and the status', async () => {
@@ -123,10 +152,14 @@ test('a run: prompt, radius, results and the closing Enter, each told in the fie
   type(page, '2.5');
   assert.equal(page.element('line').value, '');
   assert.deepEqual(told(page), ['The program waits for Enter, which ends the run', 'Running: press Enter to end the run.']);
-  assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\n');
-  // The program's lines Czech, the echo not read out a second time.
-  assert.deepEqual(parts(page.element('output')), [['zadejte r:', 'cs', null], ['2.5\n', null, 'true'], ['polomer: 2.5\n', 'cs', null]]);
+  assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\npovrch je 1\n');
+  // The program's lines Czech, the echo not read out a second time; the
+  // lines written one after the other in one part.
+  assert.deepEqual(parts(page.element('output')), [['zadejte r:', 'cs', null], ['2.5\n', null, 'true'],
+    ['polomer: 2.5\npovrch je 1\n', 'cs', null]]);
   type(page, '');
+  page.drawn();
+  assert.deepEqual(page.seen.marks, ['sphere: prompt drawn']);  // the prompt's alone
   assert.equal(page.document.body.dataset.exitStatus, '0');
   assert.equal(page.document.body.dataset.waiting, undefined);
   assert.deepEqual(told(page), ['The run has ended: type the next radius and press Enter',
@@ -158,7 +191,7 @@ test('after a run, one Enter on the next radius runs it; the run before stays ab
   type(page, '2.5');
   await settle();
   assert.equal(page.document.body.dataset.runs, '2');
-  assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\n');
+  assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\npovrch je 1\n');
   const before = page.element('runs').querySelectorAll('.run');
   assert.equal(before.length, 1);
   assert.equal(before[0].querySelector('.text').textContent, `zadejte r:abc\n${REPORT.replace(/\r/g, '')}`);
@@ -167,6 +200,7 @@ test('after a run, one Enter on the next radius runs it; the run before stays ab
   assert.equal(page.element('output').className, '');
   assert.equal(page.element('again').hidden, true);
   assert.equal(page.document.body.dataset.exitStatus, undefined);
+  page.drawn();
   assert.deepEqual(page.seen.marks, ['sphere: prompt drawn']);  // the first run's prompt alone
   type(page, '');
   type(page, '');  // an empty Enter after the end: the next run, given nothing
@@ -185,7 +219,7 @@ test('each run\'s copy button copies that run\'s bytes as the program wrote them
   click(page, page.element('runs').querySelector('.copy'));
   click(page, page.element('output').querySelector('.copy'));
   await settle();
-  assert.deepEqual(page.seen.copied, [`zadejte r:${REPORT}`, 'zadejte r:polomer: 1\r\n']);
+  assert.deepEqual(page.seen.copied, [`zadejte r:${REPORT}`, 'zadejte r:polomer: 1\r\npovrch je 1\r\n']);
   assert.equal(page.element('status').textContent, 'Run 2\'s output is copied.');
   const refused = await openPage({ clipboard: 'refused' });
   type(refused, '1');
@@ -211,7 +245,7 @@ test('without the clipboard\'s interface, the bytes are given to the copy comman
     type(page, '');
     click(page, page.element('output').querySelector('.copy'));
     await settle();
-    assert.deepEqual(given, [['text/plain', 'zadejte r:polomer: 1\r\n'], true]);
+    assert.deepEqual(given, [['text/plain', 'zadejte r:polomer: 1\r\npovrch je 1\r\n'], true]);
     page.document.execCommand('copy');  // a later copy is the user's own
     assert.deepEqual(given.slice(2), [false]);
     assert.equal(page.element('status').textContent, works ? 'Run 1\'s output is copied.' : 'Copying is not possible here.');
@@ -220,7 +254,7 @@ test('without the clipboard\'s interface, the bytes are given to the copy comman
 
 test('?r=RADIUS types that line for the first run; the rest of the address changes nothing', async () => {
   const page = await openPage({ search: '?x=1e400&r=2.5%0A7&q' });
-  assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\n');
+  assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\npovrch je 1\n');
   assert.equal(decode(Uint8Array.from(page.window.sphereReceived)), '2.5\n');
   const plain = await openPage({ search: '?x=1e400' });
   assert.deepEqual(plain.window.sphereReceived, []);
@@ -228,25 +262,26 @@ test('?r=RADIUS types that line for the first run; the rest of the address chang
 
 test('Ctrl+D hands the line without its end; after the end it does nothing', async () => {
   const page = await openPage();
+  const status = page.element('status').firstChild;
   assert.equal(ctrlD(page, '2'), true);
   assert.equal(page.element('line').value, '');
-  assert.equal(page.document.body.dataset.exitStatus, '1');
+  // The program reads on for the rest of its number: asked the same, the
+  // status line is left as it is, not read out again.
+  assert.equal(page.element('status').firstChild, status);
+  assert.equal(ctrlD(page, ''), true);  // the end of input
+  assert.equal(page.document.body.dataset.exitStatus, '0');
   assert.equal(decode(Uint8Array.from(page.window.sphereReceived)), '2');
+  assert.equal(page.element('share').hidden, true);  // no whole line to link to
   assert.equal(ctrlD(page, '5'), true);
   assert.equal(page.element('line').value, '5');
   assert.equal(page.document.body.dataset.runs, '1');
-  // Only Ctrl+D: Ctrl+Alt+D, Meta and a plain d are the field's.
-  for (const keys of [{ key: 'D', ctrlKey: true, altKey: true }, { key: 'd', ctrlKey: true, metaKey: true }, { key: 'd' }, { key: 'e', ctrlKey: true }]) {
+  // Only Ctrl+D, with Shift or without: Ctrl+Alt+D, Meta and a plain d are the field's.
+  for (const [keys, taken] of [[{ key: 'D', ctrlKey: true }, true], [{ key: 'D', ctrlKey: true, altKey: true }, false],
+    [{ key: 'd', ctrlKey: true, metaKey: true }, false], [{ key: 'd' }, false], [{ key: 'e', ctrlKey: true }, false]]) {
     const event = new page.window.KeyboardEvent('keydown', { ...keys, bubbles: true, cancelable: true });
     page.element('line').dispatchEvent(event);
-    assert.equal(event.defaultPrevented, false, JSON.stringify(keys));
+    assert.equal(event.defaultPrevented, taken, JSON.stringify(keys));
   }
-  const shift = await openPage();
-  const event = new shift.window.KeyboardEvent('keydown', { key: 'D', ctrlKey: true, bubbles: true, cancelable: true });
-  shift.element('line').value = '';
-  shift.element('line').dispatchEvent(event);  // with Shift or Caps Lock
-  assert.equal(event.defaultPrevented, true);
-  assert.notEqual(shift.document.body.dataset.exitStatus, undefined);
 });
 
 test('Backspace erases the character before the caret whole, unless the engine must do it', async () => {

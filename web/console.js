@@ -172,7 +172,6 @@
         pending = pending.slice(pending.length - unread.length);
         view.pending(pending);
       }
-      view.asked('working');
       const current = run;
       try {
         deliver(taken.bytes);  // the program runs on until its next read or its end

@@ -18,7 +18,7 @@
   const sphereModule = window.sphereFetch.then(response => {
     answer = response;
     if (!response.ok)
-      throw new Error(`sphere.wasm: ${response.status}`);
+      throw response;  // said by loadFailure
     // A server that does not call it application/wasm: compiled from the bytes.
     return WebAssembly.compileStreaming(response.clone())
       .catch(() => response.arrayBuffer().then(WebAssembly.compile));
@@ -48,20 +48,19 @@
       window.scrollBy(0, Math.min(below, fieldTop));
   }
 
-  function part(kind, attributes) {
-    const span = document.createElement('span');
-    span.dataset.kind = kind;
-    for (const [name, value] of Object.entries(attributes))
-      span.setAttribute(name, value);
-    return span;
-  }
-
-  // Text goes on the last part of its kind, or a new one.
-  function append(kind, attributes, added) {
-    if (added === '')
-      return;
+  // Text goes on the last part of its kind, or a new one: the program's
+  // output in its language, or the echo, which the screen reader has heard
+  // as the line was typed and does not read out again.
+  function append(kind, added) {
     const last = text.lastChild;
-    const span = last !== null && last.dataset.kind === kind ? last : text.appendChild(part(kind, attributes));
+    if (last !== null && last.dataset.kind === kind)
+      return last.append(added);
+    const span = text.appendChild(document.createElement('span'));
+    span.dataset.kind = kind;
+    if (kind === 'echo')
+      span.setAttribute('aria-hidden', 'true');
+    else
+      span.lang = kind;
     span.append(added);
   }
 
@@ -96,22 +95,18 @@
     // The program's lines are Czech, its failure report English.
     output(written, descriptor) {
       const first = text.childNodes.length === 0;
-      append(descriptor === 2 ? 'report' : 'output', { lang: descriptor === 2 ? 'en' : 'cs' }, logic.shown(written));
+      append(descriptor === 2 ? 'en' : 'cs', logic.shown(written));
       if (first && Number(document.body.dataset.runs) === 1)
         markPromptDrawn();
       keepInView();
     },
-    // The screen reader has heard the line as it was typed: its echo is
-    // not read out again.
     echo(echoed) {
-      append('echo', { 'aria-hidden': 'true' }, echoed);
+      append('echo', echoed);
     },
     pending(typed) {
       pending.textContent = typed;
     },
     asked(state) {
-      if (state === 'working')
-        return delete document.body.dataset.waiting;
       document.body.dataset.waiting = '';
       tell(state);
     },
@@ -167,9 +162,7 @@
     line.setSelectionRange(caret, caret);
   }
 
-  document.addEventListener('submit', event => {
-    if (event.target.id !== 'console')
-      return;
+  element('console').addEventListener('submit', event => {
     event.preventDefault();
     const typed = line.value;
     line.value = '';
@@ -220,7 +213,7 @@
     document.addEventListener('copy', give);
     const done = document.execCommand('copy');
     document.removeEventListener('copy', give);
-    return done ? Promise.resolve() : Promise.reject(new Error('no clipboard'));
+    return done ? Promise.resolve() : Promise.reject(new Error());
   }
 
   document.addEventListener('click', event => {
@@ -242,10 +235,7 @@
     }
     // A tap or click anywhere on the console puts the caret in the field,
     // unless it selected some of the output.
-    if (target === line || !element('console').contains(target))
-      return;
-    const selection = window.getSelection();
-    if (selection === null || selection.isCollapsed)
+    if (element('console').contains(target) && window.getSelection().isCollapsed)
       line.focus();
   });
 
@@ -255,13 +245,15 @@
   // What the screen shows, as text: the running run's output and the line
   // being typed. The browser test reads it with window.sphereReceived, the
   // bytes the running program has been given.
-  window.sphereScreen = () => (text === null ? '' : text.textContent) + pending.textContent + line.value;
+  window.sphereScreen = () => text.textContent + pending.textContent + line.value;
 
-  // The field is shown once these handlers are there: nothing typed is lost.
+  // The field is shown once these handlers are there: nothing typed is
+  // lost. It takes the focus, as its autofocus asks, unless something else
+  // has it by now.
   document.body.dataset.ready = '';
-  if (line.hasAttribute('autofocus'))
-    line.focus();
   session.start();
+  if (document.activeElement === document.body)
+    line.focus();
   // An address with ?r=RADIUS types that line for the first run.
   const typed = logic.firstLine(location.search);
   if (typed !== null)
