@@ -415,10 +415,12 @@ test('on a phone with its keyboard up, the status and the button are scrolled in
   boxes.again.bottom = 395;
   view.listeners.find(([type]) => type === 'resize')[1]();
   assert.deepEqual(page.seen.scrolls.at(-1), [0, 3]);
-  boxes.again.bottom = 380;
   const scrolled = page.seen.scrolls.length;
-  view.listeners.find(([type]) => type === 'resize')[1]();
-  assert.equal(page.seen.scrolls.length, scrolled);  // in view: no scroll
+  for (const bottom of [380, 392]) {  // in view, with the room below it: no scroll
+    boxes.again.bottom = bottom;
+    view.listeners.find(([type]) => type === 'resize')[1]();
+    assert.equal(page.seen.scrolls.length, scrolled, `${bottom}`);
+  }
   // Without the button, the status; without a visual viewport, the window.
   const plain = await openPage({ layout });
   plain.window.innerHeight = 400;
