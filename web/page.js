@@ -113,7 +113,7 @@
     ended(run) {
       delete document.body.dataset.waiting;
       tell('ended', run.code);
-      const explained = run.code === 0 ? null : logic.explanation(run.report);
+      const explained = logic.explanation(run.report);  // null without a report
       if (explained !== null) {
         const note = output.appendChild(document.createElement('p'));
         note.className = 'note';
