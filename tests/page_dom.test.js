@@ -409,22 +409,32 @@ test('on a phone with its keyboard up, the status and the button are scrolled in
   };
   const view = { offsetTop: 100, height: 300, listeners: [], addEventListener(type, listener) { this.listeners.push([type, listener]); } };
   const page = await openPage({ layout, view });
+  const resized = () => {
+    view.listeners.find(([type]) => type === 'resize')[1]();
+    page.drawn();
+  };
   page.seen.scrolls.length = 0;
   type(page, 'abc');  // ended: the button shown, and below the view
-  assert.deepEqual(page.seen.scrolls.at(-1), [0, 50]);  // the field's top at the view's, 130 px wanted
+  assert.deepEqual(page.seen.scrolls, []);  // measured in the frame that draws it
+  page.drawn();
+  assert.deepEqual(page.seen.scrolls, [[0, 50]]);  // once for all the writes; the field's top at the view's, 130 px wanted
   boxes.again.bottom = 395;
-  view.listeners.find(([type]) => type === 'resize')[1]();
+  resized();
   assert.deepEqual(page.seen.scrolls.at(-1), [0, 3]);
   const scrolled = page.seen.scrolls.length;
   for (const bottom of [380, 392]) {  // in view, with the room below it: no scroll
     boxes.again.bottom = bottom;
-    view.listeners.find(([type]) => type === 'resize')[1]();
+    resized();
     assert.equal(page.seen.scrolls.length, scrolled, `${bottom}`);
   }
+  boxes.again.bottom = 480;
+  resized();
+  assert.deepEqual(page.seen.scrolls.at(-1), [0, 50]);  // measured again in a later frame
   // Without the button, the status; without a visual viewport, the window.
   const plain = await openPage({ layout });
   plain.window.innerHeight = 400;
   plain.seen.scrolls.length = 0;
   type(plain, '1');
-  assert.deepEqual(plain.seen.scrolls.at(-1), [0, 28]);
+  plain.drawn();
+  assert.deepEqual(plain.seen.scrolls, [[0, 28]]);
 });

@@ -36,8 +36,17 @@
 
   // On a phone with its keyboard up, the visible part of the page is what
   // the keyboard leaves: the field, the status and the button to run again
-  // are kept in it.
+  // are kept in it. Measured once a frame, in the frame that draws what
+  // changed, rather than at every write of the program.
+  let measuring = false;
   function keepInView() {
+    if (measuring)
+      return;
+    measuring = true;
+    requestAnimationFrame(scrollIntoView);
+  }
+  function scrollIntoView() {
+    measuring = false;
     const view = window.visualViewport;
     const top = view ? view.offsetTop : 0;
     const bottom = top + (view ? view.height : window.innerHeight);
