@@ -64,7 +64,6 @@ async function openPage(options = {}) {
     clipboard: options.clipboard === false ? undefined
       : { writeText: text => (options.clipboard === 'refused' ? Promise.reject(new Error('refused')) : (seen.copied.push(text), Promise.resolve())) },
     serviceWorker: options.worker && {
-      controller: options.worker.controller,
       addEventListener: (type, handler) => { seen[type] = handler; },
       register: file => {
         seen.registered.push(file);
@@ -383,19 +382,20 @@ test('a load failure says what happened in plain words, and the field goes', asy
 });
 
 test('the worker is registered; a new version is told, and looked for when the tab is shown', async () => {
-  for (const controller of [null, {}]) {
-    const page = await openPage({ worker: { controller } });
+  for (const data of ['something else', 'sphere: a new version']) {
+    const page = await openPage({ worker: {} });
     await settle();  // the document's load
     assert.deepEqual(page.seen.registered, ['offline.js']);
-    page.seen.controllerchange();
-    assert.equal(page.element('update').hidden, controller === null);
+    assert.equal(page.element('update').hidden, true);
+    page.seen.message({ data });
+    assert.equal(page.element('update').hidden, data !== 'sphere: a new version');
     for (const [state, updates] of [['hidden', 0], ['visible', 1]]) {
       Object.defineProperty(page.document, 'visibilityState', { value: state, configurable: true });
       page.document.dispatchEvent(new page.window.Event('visibilitychange'));
       assert.equal(page.seen.updates, updates);
     }
   }
-  const refused = await openPage({ worker: { controller: null, refused: true } });
+  const refused = await openPage({ worker: { refused: true } });
   await settle();
   assert.deepEqual(refused.seen.registered, ['offline.js']);
 });

@@ -67,13 +67,18 @@ function fakeCaches(initial = {}) {
 // The worker in a context of its own; gives its handlers and what it did.
 function startWorker(browser) {
   const handlers = {};
-  const done = { skipped: 0, claimed: 0 };
+  const done = { skipped: 0, claimed: 0, told: [] };
+  const page = name => ({ postMessage: message => done.told.push([name, message]) });
   const self = {
     location: new URL('offline.js', SCOPE),
     registration: { scope: SCOPE },
     addEventListener: (type, handler) => { handlers[type] = handler; },
     skipWaiting: async () => { done.skipped++; },
-    clients: { claim: async () => { done.claimed++; } },
+    clients: {
+      claim: async () => { done.claimed++; },
+      // The open pages, once taken.
+      matchAll: async options => (options.type === 'window' && done.claimed > 0 ? [page('a'), page('b')] : []),
+    },
   };
   class URLPattern {
     constructor(init) { Object.assign(this, init); }
@@ -130,14 +135,27 @@ test('where the engine has static routes, each kept file\'s address without a qu
     .map(pathname => ['GET', pathname, '', 'sphere-new']));
 });
 
-test('activated, it drops the caches of other versions and takes the open pages', async () => {
-  const browser = fakeCaches({ 'sphere-old': {}, 'sphere-new': {}, 'sphere-older': {} });
-  const worker = startWorker(browser);
+async function activate(worker) {
   let waited;
   worker.handlers.activate({ waitUntil: promise => { waited = promise; } });
   await waited;
+}
+
+test('activated, it drops the caches of other versions, takes the open pages and tells them of the new version', async () => {
+  const browser = fakeCaches({ 'sphere-old': {}, 'sphere-new': {}, 'sphere-older': {} });
+  const worker = startWorker(browser);
+  await activate(worker);
   assert.deepEqual([...browser.stores.keys()], ['sphere-new']);
   assert.equal(worker.done.claimed, 1);
+  assert.deepEqual(worker.done.told, [['a', 'sphere: a new version'], ['b', 'sphere: a new version']]);
+});
+
+test('the first version, activated, tells the page nothing', async () => {
+  const browser = fakeCaches({ 'sphere-new': {} });
+  const worker = startWorker(browser);
+  await activate(worker);
+  assert.equal(worker.done.claimed, 1);
+  assert.deepEqual(worker.done.told, []);
 });
 
 test('a kept file is answered from the cache whatever the query, the rest from the network', async () => {

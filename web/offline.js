@@ -41,10 +41,16 @@ self.addEventListener('install', event => {
     .then(() => self.skipWaiting()));
 });
 
+// Active, it drops the other versions' caches and takes the open pages.
+// Where it replaced a version, it tells them that a new one is ready (a
+// page's messages wait for its handlers).
+const NEW_VERSION = 'sphere: a new version';
 self.addEventListener('activate', event => {
-  event.waitUntil(caches.keys()
-    .then(names => Promise.all(names.filter(name => name !== VERSION).map(name => caches.delete(name))))
-    .then(() => self.clients.claim()));
+  event.waitUntil(caches.keys().then(names => names.filter(name => name !== VERSION))
+    .then(old => Promise.all(old.map(name => caches.delete(name)))
+      .then(() => self.clients.claim())
+      .then(() => (old.length === 0 ? [] : self.clients.matchAll({ type: 'window' })))
+      .then(pages => pages.forEach(page => page.postMessage(NEW_VERSION)))));
 });
 
 // What the network cannot give is answered all the same: an engine that

@@ -271,13 +271,12 @@
   // The service worker keeps the page for later visits; it is registered once
   // the page has loaded, so that it takes nothing from the first visit. An
   // engine may have the property and no worker behind it (WebKit, in a
-  // frame of a blank page). A page that a worker served is told when a new
-  // version has taken its place, and a tab left open looks for one when it
-  // is shown again.
+  // frame of a blank page). The worker of a new version, once it has taken
+  // the page, says so, and a tab left open looks for one when it is shown
+  // again.
   if (navigator.serviceWorker) {
-    const served = navigator.serviceWorker.controller !== null;
-    navigator.serviceWorker.addEventListener('controllerchange', () => {
-      if (served)
+    navigator.serviceWorker.addEventListener('message', event => {
+      if (event.data === 'sphere: a new version')
         element('update').hidden = false;
     });
     window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').then(registration => {
