@@ -6,23 +6,24 @@
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 # Kept are the files the page needs offline: the document (as './', which
 # the worker keeps under its name too), the scripts, the module, the manifest
-# and its small icon, and the licence and notices the page links to.
+# and its small icon, the licence and notices the page links to and the
+# licences the notices name.
 file(GLOB files RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM files offline.js)
 list(SORT files)
-set(not_kept index.html GPL-3.txt LGPL-3.txt icon-512.png)
+set(not_kept index.html icon-512.png)
 set(digests "")
-set(names "'./'")
+set(names "./")
 foreach(name IN LISTS files)
   file(SHA256 ${PAGE}/${name} digest)
   string(APPEND digests "${name} ${digest}\n")
   if(NOT name IN_LIST not_kept)
-    string(APPEND names ", '${name}'")
+    string(APPEND names " ${name}")
   endif()
 endforeach()
 string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 version)
 file(READ ${WORKER} worker)
 string(REPLACE "@PAGE_VERSION@" "sphere-${version}" worker "${worker}")
-string(REPLACE "'@PAGE_FILES@'" "${names}" worker "${worker}")
+string(REPLACE "@PAGE_FILES@" "${names}" worker "${worker}")
 file(WRITE ${PAGE}/offline.js "${worker}")

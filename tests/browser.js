@@ -63,6 +63,8 @@ const CTRL_D = { key: 'Ctrl+D' };
 const paste = text => ({ paste: text });
 const tap = selector => ({ tap: selector });
 const AGAIN = 'run again';  // a step: once the run has ended, start another
+// A step { next: KEYS }: once the run has ended, the next radius typed, whose
+// Enter starts the next run and is its first line.
 // A step { againByPaste: TEXT }: once the run has ended, a paste of lines,
 // which starts another run and is its input.
 const AHEAD = 'ahead';  // a first step: typed as soon as the page is there
@@ -70,12 +72,15 @@ const AHEAD = 'ahead';  // a first step: typed as soon as the page is there
 // Each case: a name, the lines typed on the page (the keys of each, or AGAIN)
 // and the lines the native program is given (console_transcript.py's form:
 // a line with line ends inside is a paste, one ending in \x04 goes without
-// Enter). After AGAIN only the new run's lines count: the terminal is cleared.
+// Enter). After AGAIN only the new run's lines count: the run before stays
+// above it, and must show what the native program's screen shows for the
+// case's `before` lines. A case's `query` is added to the page's address;
+// `copied`: its copy button must give the program's bytes.
 const CASES = [
-  ['everyday', [['2.x', BACKSPACE, '5', ENTER], [ENTER]], ['2.5', '']],
+  ['everyday', [['2.x', BACKSPACE, '5', ENTER], [ENTER]], ['2.5', ''], { copied: true }],
   ['exponent', [['1e12', ENTER], [ENTER]], ['1e12', '']],
   ['long-field', [['-6.81e11', ENTER], [ENTER]], ['-6.81e11', '']],
-  ['invalid', [['2,5', ENTER]], ['2,5']],
+  ['invalid', [['2,5', ENTER]], ['2,5'], { copied: true }],
   ['overflow', [['1e400', ENTER]], ['1e400']],
   ['wide-erase', [['中中', BACKSPACE, BACKSPACE, '3', ENTER], [ENTER]], ['3', '']],
   ['wide-kept', [['中中', BACKSPACE, '3', ENTER]], ['中3']],
@@ -85,10 +90,15 @@ const CASES = [
     ['0.' + '0'.repeat(98) + '5'.repeat(100), '']],
   ['ctrl-d', [[CTRL_D]], ['\x04']],
   ['paste', [[paste('3\n4\n')]], ['3\n4']],
-  ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', '']],
-  ['paste-after-end', [['abc', ENTER], { againByPaste: '1\n\n' }], ['1', '']],
+  ['again', [['abc', ENTER], AGAIN, ['1', ENTER], [ENTER]], ['1', ''], { before: ['abc'] }],
+  ['next-radius', [['2', ENTER], [ENTER], { next: ['2.5', ENTER] }, [ENTER]], ['2.5', ''], { before: ['2', ''] }],
+  ['paste-after-end', [['abc', ENTER], { againByPaste: '1\n\n' }], ['1', ''], { before: ['abc'] }],
+  ['address', [[ENTER]], ['2.5', ''], { query: '?r=2.5&x=1e400' }],
   ['screen-reader', [[tap('#line'), '2', ENTER], [ENTER]], ['2', '']],
   ['typed-ahead', [AHEAD, ['7', ENTER, ENTER]], ['7', '']],
+  // A line that fills the program's read exactly (127 characters and the
+  // line end): the Enter after the results must still be waited for.
+  ['read-size', [[' '.repeat(124) + '2.5', ENTER], [ENTER]], [' '.repeat(124) + '2.5', '']],
 ];
 
 // The audit sees the page with a report and the button to run again, and
@@ -102,6 +112,9 @@ const SIZES = [
   { name: 'phone', width: 390, height: 844, mobile: true, cases: 'all', auditAfter: AUDITED, rotate: true },
   { name: 'small-phone', width: 320, height: 640, mobile: true, cases: ['long-field', 'invalid'] },
   { name: 'tablet', width: 768, height: 1024, mobile: true, cases: ['long-field'] },
+  // A phone whose on-screen keyboard takes 336 px of the view: the field,
+  // the status and the button to run again must stay in what is left.
+  { name: 'phone-keyboard', width: 390, height: 508, mobile: true, cases: ['everyday', 'invalid', 'next-radius'], keyboard: true },
 ];
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -133,7 +146,7 @@ async function puppeteerDriver(engine, profile) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', error => errors.push(String(error)));
-  page.on('console', message => message.type() === 'error' && errors.push(`console: ${message.text()}`));
+  page.on('console', message => message.type() === 'error' && errors.push(`console: ${message.text()} (${message.location().url || page.url()})`));
   let touch = false;
   const viewport = size => page.setViewport({ width: size.width, height: size.height,
     isMobile: Boolean(size.mobile), hasTouch: Boolean(size.mobile) });
@@ -170,7 +183,6 @@ async function puppeteerDriver(engine, profile) {
     screenshot: file => page.screenshot({ path: file }),
     // The network off, through the DevTools protocol (Chromium only).
     offline: engine === 'chromium' ? on => page.setOfflineMode(on) : null,
-    httpCache: true,
     close: () => browser.close(),
   };
 }
@@ -351,7 +363,7 @@ async function webdriverDriver() {
       fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
     },
     offline: null,
-    httpCache: false,
+    firstVisit: (url, site) => plainFirstVisit(display, url, site),
     async close() {
       await gatherErrors();
       await call('DELETE', session).catch(() => {});
@@ -427,14 +439,14 @@ function nativeScreen(lines) {
 const typedText = lines => lines.map(line => (line.endsWith('\x04') ? line.slice(0, -1) : line + '\n')).join('');
 
 // Types the case's lines and returns what differs from the native program.
-async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
-  await driver.open(url, size);
+async function runCase(driver, url, size, [name, allSteps, nativeLines, options = {}]) {
+  await driver.open(url + (options.query || ''), size);
   const ahead = allSteps[0] === AHEAD;
   const steps = ahead ? allSteps.slice(1) : allSteps;
   if (ahead) {
-    // Typed as soon as a person could: once the page is painted and a tap
-    // has put the caret in the field.
-    await driver.evaluate('new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
+    // Typed as soon as a person could: once the field is shown and a tap
+    // has put the caret in it.
+    await driver.evaluate(until("getComputedStyle(document.getElementById('line')).visibility === 'visible'", 'the field shown'));
     await driver.tap('#line');
     await driver.evaluate(until(`document.activeElement === document.getElementById('line')`, 'the field focused'));
     await typeStep(driver, steps[0]);
@@ -446,8 +458,11 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   if (!ahead)
     await driver.tap('#line');
   const expected = nativeScreen(nativeLines);
+  // Until the next run starts, the run before's screen.
+  let current = options.before ? nativeScreen(options.before) : expected;
   const faults = [];
-  let linesGiven = 0;
+  // The address's radius is the first line.
+  let linesGiven = options.query ? 1 : 0;
   for (const step of ahead ? [] : steps) {
     if (step === AGAIN) {
       await driver.evaluate(until(ENDED, 'the end of the run'));
@@ -457,28 +472,36 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
         await driver.keys([ENTER]);
       await driver.evaluate(until(`Number(document.body.dataset.runs) === 2 && ${WAITING}`, 'the second run'));
       linesGiven = 0;
+      current = expected;
       continue;
     }
     if (step.againByPaste !== undefined) {
       await driver.evaluate(until(ENDED, 'the end of the run'));
       await driver.evaluate(pasteEvent(step.againByPaste));
       await driver.evaluate(until('Number(document.body.dataset.runs) === 2', 'the second run'));
+      current = expected;
+      continue;
+    }
+    if (step.next !== undefined) {
+      // The radius and one Enter: the next run, given that radius.
+      await driver.evaluate(until(ENDED, 'the end of the run'));
+      await typeStep(driver, step.next);
+      await driver.evaluate(until(`Number(document.body.dataset.runs) === 2 && ${WAITING}`, 'the second run waiting'));
+      linesGiven = 1;
+      current = expected;
       continue;
     }
     await driver.evaluate(until(`${ENDED} || ${WAITING}`, 'a wait for input or the end'));
     if (await driver.evaluate(ENDED))
       break;
     // The field's name and the status say what the program waits for.
-    const told = await driver.evaluate(`[document.getElementById('line').getAttribute('aria-label'),
-      document.getElementById('status').textContent]`);
     const asked = linesGiven === 0 ? ['zadejte r (enter the radius)', 'type the radius']
       : ['waits for Enter, which ends the run', 'press Enter to end the run'];
-    if (!told[0].includes(asked[0]) || !told[1].includes(asked[1]))
-      faults.push(`waiting for line ${linesGiven + 1}, the field was named ${JSON.stringify(told[0])} and the status said ${JSON.stringify(told[1])}`);
+    faults.push(...await toldFaults(driver, `waiting for line ${linesGiven + 1}`, asked));
     if (linesGiven > 0) {
       // The results are on the screen while the program waits for the closing line.
       const shown = await settledScreen(driver);
-      if (JSON.stringify(shown) !== JSON.stringify(expected))
+      if (JSON.stringify(shown) !== JSON.stringify(current))
         faults.push(`while waiting for line ${linesGiven + 1} the screen showed ${JSON.stringify(shown)}`);
     }
     await typeStep(driver, step);
@@ -488,15 +511,12 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   const lines = await settledScreen(driver);
   const status = await driver.evaluate('Number(document.body.dataset.exitStatus)');
   const received = await driver.evaluate('new TextDecoder().decode(new Uint8Array(window.sphereReceived))');
-  // Typed ahead (or pasted after the end, for the next run), the lines are
-  // echoed where the output stood when they were typed, as at a terminal:
-  // the program's output must be there in full.
-  const echoedAhead = ahead || steps.some(step => step.againByPaste !== undefined);
-  const output = expected.filter(line => !echoedAhead || !/^\d*$/.test(line)).map(line => line.replace(/^zadejte r:\d*/, ''));
-  const same = echoedAhead ? output.every(line => lines.some(shown => shown.includes(line)))
-    : JSON.stringify(lines) === JSON.stringify(expected);
-  if (!same)
+  // Typed ahead, or pasted after the end for the next run, a line is echoed
+  // once the program reads it, as it is at a terminal when typed there.
+  if (JSON.stringify(lines) !== JSON.stringify(expected))
     faults.push(`the screen differs from the native program's:\n${expected.map(line => `  | ${line}`).join('\n')}`);
+  faults.push(...await toldFaults(driver, 'after the end', ['The run has ended', `exit status ${status}`]));
+  faults.push(...await languageFaults(driver, status));
   // The output is a live region, which a screen reader reads out as it
   // grows: it holds the last line.
   const log = "(document.getElementById('output').getAttribute('role') === 'log' ? document.getElementById('output').textContent : '')";
@@ -505,7 +525,95 @@ async function runCase(driver, url, size, [name, allSteps, nativeLines]) {
   const given = typedText(nativeLines);
   if (received !== given.slice(0, received.length) || (status === 0 && received !== given))
     faults.push(`the program received ${JSON.stringify(received)}, the native one ${JSON.stringify(given)}`);
+  if (options.before) {
+    // The run before stays on the screen, above, as it was.
+    const before = screenLines(await driver.evaluate("[...document.querySelectorAll('#runs .run .text')].map(run => run.textContent).join('|')"));
+    if (JSON.stringify(before) !== JSON.stringify(nativeScreen(options.before)))
+      faults.push(`the run before shows ${JSON.stringify(before)}, not ${JSON.stringify(nativeScreen(options.before))}`);
+  }
+  if (options.query) {
+    const share = await driver.evaluate("document.getElementById('share').href");
+    if (new URL(share).search !== `?r=${encodeURIComponent(nativeLines[0])}`)
+      faults.push(`the link to this radius is ${share}`);
+  }
+  if (options.copied)
+    faults.push(...await copyFaults(driver, nativeLines));
+  faults.push(...await inViewFaults(driver, size));
   return { lines, status, received, faults, promptMs };
+}
+
+// The field's name and the status line against the words they must hold.
+async function toldFaults(driver, when, [name, status]) {
+  const told = await driver.evaluate(`[document.getElementById('line').getAttribute('aria-label'),
+    document.getElementById('status').textContent]`);
+  return told[0].includes(name) && told[1].includes(status) ? []
+    : [`${when}, the field was named ${JSON.stringify(told[0])} and the status said ${JSON.stringify(told[1])}`];
+}
+
+// For screen readers: the program's own lines are marked Czech, its report
+// English, the echo of the typed line is not read out a second time, and
+// under a report one sentence, marked English, says what it means.
+async function languageFaults(driver, status) {
+  const marked = await driver.evaluate(`(() => {
+    const parts = [...document.querySelectorAll('#output .text > *')];
+    const note = document.querySelector('#output .note');
+    return {
+      parts: parts.map(part => [part.textContent.includes('Exception') ? 'report' : /zadejte|polomer/.test(part.textContent) ? 'program' : 'other',
+        part.lang, part.getAttribute('aria-hidden')]),
+      note: note && [note.lang, note.textContent],
+    };
+  })()`);
+  const faults = [];
+  for (const [what, lang, hidden] of marked.parts) {
+    if ((what === 'report' && lang !== 'en') || (what === 'program' && lang !== 'cs') || (what === 'other' && hidden !== 'true'))
+      faults.push(`a part of the output (${what}) marked lang=${JSON.stringify(lang)}, aria-hidden=${JSON.stringify(hidden)}`);
+  }
+  const reported = marked.parts.some(([what]) => what === 'report');
+  if (reported && !(marked.note && marked.note[0] === 'en' && /\.$/.test(marked.note[1])))
+    faults.push(`under the report, the sentence ${JSON.stringify(marked.note)}`);
+  if (status === 0 && marked.note)
+    faults.push(`a sentence under a run that did not fail: ${JSON.stringify(marked.note)}`);
+  return faults;
+}
+
+// The copy button of the run gives the bytes the native program writes for
+// the same lines, CR LF line ends and all, the report's position masked.
+// The clipboard is the page's own stand-in, which the copy must reach.
+async function copyFaults(driver, nativeLines) {
+  await driver.evaluate(`(() => { Object.defineProperty(navigator, 'clipboard', { configurable: true,
+    value: { writeText: text => { window.sphereCopied = text; return Promise.resolve(); } } }); return true; })()`);
+  await driver.tap('#output .copy');
+  const copied = await driver.evaluate(`${until('window.sphereCopied !== undefined', 'the copy')}.then(() => window.sphereCopied)`);
+  const native = spawnSync(nativeProgram, [], { input: typedText(nativeLines), encoding: 'latin1' });
+  const mask = text => text.replace(/ at [0-9A-F]{8}\.\r\n/, ' at XXXXXXXX.\r\n');
+  const expected = mask(native.stdout + native.stderr);
+  return mask(copied) === expected ? [] : [`copied ${JSON.stringify(copied)}, the native program writes ${JSON.stringify(expected)}`];
+}
+
+// What must be in view once a run has ended: the field, the status and the
+// button to run again (on a phone, above its keyboard); the newest run.
+// On a phone every tap target is at least 44 px each way.
+async function inViewFaults(driver, size) {
+  const measured = await driver.evaluate(`(() => {
+    const box = id => {
+      const { top, bottom } = document.getElementById(id).getBoundingClientRect();
+      return { top, bottom };
+    };
+    const visible = node => node.getClientRects().length > 0 && getComputedStyle(node).visibility === 'visible';
+    const small = [...document.querySelectorAll('a, button, summary, input')].filter(visible)
+      .map(node => [node.id || node.textContent.trim(), node.getBoundingClientRect()])
+      .filter(([, box]) => box.height < 44 || box.width < 44).map(([name, box]) => name + ' ' + box.width.toFixed(0) + 'x' + box.height.toFixed(0));
+    return { height: window.innerHeight, line: box('line'), status: box('status'), again: box('again'), small };
+  })()`);
+  const faults = [];
+  for (const what of ['line', 'status', 'again']) {
+    const box = measured[what];
+    if (box.top < 0 || box.bottom > measured.height)
+      faults.push(`${what} out of the view's ${measured.height} px: ${box.top.toFixed(0)} to ${box.bottom.toFixed(0)}`);
+  }
+  if (size.mobile && measured.small.length)
+    faults.push(`tap targets under 44 px: ${measured.small.join(', ')}`);
+  return faults;
 }
 
 async function typeStep(driver, step) {
@@ -528,9 +636,27 @@ async function overflowFault(driver, width) {
     : `wider than the device's ${width} px: scroll width ${measured.scroll}, console's right edge ${measured.right}`;
 }
 
+// The browser's text size is the root element's font size: doubled, the
+// console's text and its field must double too.
+async function textSizeFault(driver, url, size) {
+  await driver.open(url, size);
+  const sizes = `['console', 'line'].map(id => parseFloat(getComputedStyle(document.getElementById(id)).fontSize))
+    .concat(document.getElementById('line').getBoundingClientRect().height)`;
+  const before = await driver.evaluate(sizes);
+  const after = await driver.evaluate(`(() => { document.documentElement.style.fontSize = (2 * parseFloat(getComputedStyle(document.documentElement).fontSize)) + 'px'; return ${sizes}; })()`);
+  return after.every((value, i) => Math.abs(value - 2 * before[i]) < 1) ? null
+    : `the root's font size doubled, the console's text, the field's and the field's height went from ${before.join(', ')} px to ${after.join(', ')} px`;
+}
+
 // The page's addresses that must load offline: a shared link picks up a
-// query, and a fragment.
+// query, and a fragment. Before them, addresses the worker does not keep,
+// each visited three times (an engine may give up on a worker whose
+// answers to navigations fail), which must get its page that says so, and
+// the licences that the notices name, which it keeps.
 const OFFLINE_ADDRESSES = ['', '?q=1', '?utm_source=x#top', 'index.html'];
+const NOT_KEPT = ['icon-512.png', 'no-such-file.html', 'nothing/'];
+const KEPT_TEXTS = [['GPL-3.txt', 'GNU GENERAL PUBLIC LICENSE'], ['LGPL-3.txt', 'GNU LESSER GENERAL PUBLIC LICENSE'],
+  ['NOTICES.txt', 'LGPL-3.txt']];
 
 // With no network, the page loads again from its service worker's cache
 // and runs a radius, at each of those addresses. The web server is taken down, so that every request
@@ -539,6 +665,13 @@ const OFFLINE_ADDRESSES = ['', '?q=1', '?utm_source=x#top', 'index.html'];
 // mode holds for the page, not for its worker).
 async function offlineFault(driver, site, size) {
   await driver.open(site.url, size);
+  // Chromium's complaints that those other documents' resources (their
+  // favicon.ico) fail offline are not the page's errors.
+  const errorsBefore = driver.errors.length;
+  const theirs = error => {
+    const found = /^console: Failed to load resource: .*\(([^()]*)\)$/.exec(error);
+    return found !== null && ['/favicon.ico', ...NOT_KEPT.map(address => `/${address}`)].includes(new URL(found[1]).pathname);
+  };
   await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
   const network = {
     off: () => site.stop().then(() => driver.offline && driver.offline(true)),
@@ -547,6 +680,19 @@ async function offlineFault(driver, site, size) {
   await network.off();
   try {
     const faults = [];
+    for (let visit = 0; visit < 3; visit++) {
+      for (const address of NOT_KEPT) {
+        await driver.open(site.url + address, size);
+        const title = await driver.evaluate('document.title');
+        if (title !== 'sphere: offline')
+          faults.push(`at ./${address}, not kept, the page ${JSON.stringify(title)} in place of the one that says so`);
+      }
+    }
+    for (const [address, words] of KEPT_TEXTS) {
+      await driver.open(site.url + address, size);
+      if (!(await driver.evaluate('document.body.textContent')).includes(words))
+        faults.push(`at ./${address}, kept, no ${JSON.stringify(words)}`);
+    }
     for (const address of OFFLINE_ADDRESSES) {
       const got = await runCase(driver, site.url + address, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
       faults.push(...got.faults.map(fault => `at ./${address}: ${fault}`));
@@ -556,6 +702,7 @@ async function offlineFault(driver, site, size) {
     return `offline: ${error.message}`;
   } finally {
     await network.on();
+    driver.errors.push(...driver.errors.splice(errorsBefore).filter(error => !theirs(error)));
   }
 }
 
@@ -578,6 +725,9 @@ async function newVersionFault(driver, url, size) {
     await driver.open(url, size);
     await driver.evaluate(until(`${cacheNames}.then(names => names !== '' && !names.includes(',') && names !== ${JSON.stringify(before)})`,
       `one cache, a new one, in place of ${before}`));
+    // The page that found it says so, and offers to reload.
+    await driver.evaluate(until("!document.getElementById('update').hidden && document.getElementById('reload') !== null",
+      'the page saying that a new version is ready'));
     await driver.open(url, size);
     return await driver.evaluate("document.getElementById('new-version') !== null") ? null
       : 'the visit after the new version was found still showed the old page';
@@ -645,25 +795,60 @@ const pagePositions = `${JSON.stringify(FAILING_PLACES)}.reduce((done, [, input,
 // The first visit, in a new profile, until the service worker has kept the
 // page: no file may be downloaded twice (the server's answers in full). The
 // worker takes what the browser's cache holds once the server has said that
-// it is unchanged; an engine that never asks so (WebKitGTK under its
-// WebDriver, whose automation session keeps no HTTP cache, and so
-// downloads even the page's own preloaded module twice: the server never
-// hears a revalidation) has nothing to take it from: its counts are shown,
-// not held against it.
+// it is unchanged.
 async function firstVisitFault(driver, site) {
   site.downloads.clear();
   site.revalidated.clear();
+  if (driver.firstVisit)
+    return firstVisitCounts(site, await driver.firstVisit(site.url, site));
   await driver.open(site.url, SIZES[0]);
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
   if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
     await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');  // once it has kept the files
+  return firstVisitCounts(site, null);
+}
+
+function firstVisitCounts(site, fault) {
   const twice = [...site.downloads].filter(([, count]) => count > 1);
   const shown = [...site.downloads].map(([path, count]) => `${path} ${count}`).join(', ');
-  if (!driver.httpCache)
-    return { shown: `${shown} (the engine keeps no HTTP cache here: not held against it)`, fault: null };
-  if (site.revalidated.size === 0)
-    return { shown, fault: 'no file was revalidated: the worker took nothing from the browser\'s cache' };
-  return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : null };
+  return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : fault };
+}
+
+// The paths of the files the page's worker keeps, from the worker itself.
+function keptPaths() {
+  const worker = fs.readFileSync(path.join(servedDir, 'offline.js'), 'utf8');
+  return /const FILES = '([^']*)'/.exec(worker)[1].split(' ').map(file => (file === './' ? '/' : `/${file}`));
+}
+
+// WebKitGTK under WebDriver runs in an automation session, which keeps no
+// HTTP cache, as no Safari lacks one: its worker could never take what the
+// page fetched. So WebKit's first visit is made in a MiniBrowser of its own
+// outside automation, with a new profile, on the same display; the server's
+// log tells when the worker has asked for every file it keeps, and a quiet
+// second after that the visit is over. Gives a fault, or null.
+async function plainFirstVisit(display, url, site) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sphere-webkit-plain-'));
+  const env = { ...process.env, DISPLAY: display, HOME: profile, XDG_DATA_HOME: path.join(profile, 'data'),
+    XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_CONFIG_HOME: path.join(profile, 'config') };
+  const browser = child(MINIBROWSER, [url], { env });
+  const kept = keptPaths();
+  const heard = () => kept.every(file => site.downloads.has(file) || site.revalidated.has(file));
+  try {
+    let count = -1;
+    for (let waited = 0; ; waited += 1000) {
+      if (waited > SECONDS * 1000)
+        return `the worker of a MiniBrowser outside automation never asked for ${kept.filter(file => !site.downloads.has(file) && !site.revalidated.has(file)).join(', ')}`;
+      const now = site.requests();
+      if (heard() && now === count)
+        return null;
+      count = now;
+      await sleep(1000);
+    }
+  } finally {
+    browser.kill();
+    await new Promise(resolve => (browser.exitCode !== null ? resolve() : browser.once('exit', resolve)));
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
 }
 
 // Each failing place with the engine's position, and what differs from
@@ -768,8 +953,12 @@ async function runEngine(engine, site) {
         await driver.screenshot(path.join(outDir, `${engine}-${size.name}-turned.png`));
         await driver.resize(size);
       }
-      if (size === SIZES[0])
+      if (size === SIZES[0]) {
         await workerCases();
+        const fault = await textSizeFault(driver, url, size);
+        say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} the console follows the browser's text size, doubled`);
+        if (fault) fail(fault); else passes++;
+      }
     }
     await driver.open('about:blank', SIZES[0]).catch(() => {});
     if (driver.errors.length > 0)
@@ -826,7 +1015,9 @@ function serve(directory, port, heard) {
 async function site(directory) {
   const downloads = new Map();  // path: the count of its full responses
   const revalidated = new Set();  // the paths answered "not modified"
+  let requests = 0;
   const heard = (path, status) => {
+    requests++;
     if (status === 200)
       downloads.set(path, (downloads.get(path) || 0) + 1);
     else if (status === 304)
@@ -837,6 +1028,7 @@ async function site(directory) {
     url: `http://127.0.0.1:${port}/`,
     downloads,
     revalidated,
+    requests: () => requests,
     stop() {
       if (server.exitCode !== null || server.signalCode !== null)
         return Promise.resolve();

@@ -1,7 +1,7 @@
 // The page's service worker: it keeps the files the page needs in a cache of
 // this version's name, so that a later visit needs no network and works
-// offline. The licences that the page does not link to and the large icon
-// are not kept: they come from the network.
+// offline: the page, and the texts its notices name. The large icon is not
+// kept: it comes from the network.
 // The build writes the version, a digest of the files, into VERSION: a
 // changed page is a changed worker, which the browser installs on a visit
 // when it is online; the new cache then replaces the old one, and the next
@@ -9,7 +9,7 @@
 'use strict';
 
 const VERSION = '@PAGE_VERSION@';
-const FILES = ['@PAGE_FILES@'];
+const FILES = '@PAGE_FILES@'.split(' ');  // the build writes in their names
 
 // The page's own document, which the navigation to './' fetched; it is
 // kept under its file name too.
@@ -41,18 +41,39 @@ self.addEventListener('install', event => {
     .then(() => self.skipWaiting()));
 });
 
+// Active, it drops the other versions' caches and takes the open pages.
+// Where it replaced a version, it tells them that a new one is ready (a
+// page's messages wait for its handlers).
+const NEW_VERSION = 'sphere: a new version';
 self.addEventListener('activate', event => {
-  event.waitUntil(caches.keys()
-    .then(names => Promise.all(names.filter(name => name !== VERSION).map(name => caches.delete(name))))
-    .then(() => self.clients.claim()));
+  event.waitUntil(caches.keys().then(names => names.filter(name => name !== VERSION))
+    .then(old => Promise.all(old.map(name => caches.delete(name)))
+      .then(() => self.clients.claim())
+      .then(() => (old.length === 0 ? [] : self.clients.matchAll({ type: 'window' })))
+      .then(pages => pages.forEach(page => page.postMessage(NEW_VERSION)))));
 });
 
-// The cached copy, at once, whatever the address's query; the network only
-// for what the cache lacks.
+// What the network cannot give is answered all the same: an engine that
+// sees the worker's answers fail may give up on the worker. A navigation
+// gets a small page that says so and links to the page, any other request
+// an empty answer.
+const OFFLINE = `<!DOCTYPE html>
+<html lang="en"><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<link rel="icon" href="data:,">
+<title>sphere: offline</title>
+<p>This address is not kept for use without the network, and the network
+cannot be reached now. <a href="${new URL(DOCUMENT, self.location).pathname}">The sphere page</a> works offline.</p>`;
+const unreachable = request => (request.mode === 'navigate'
+  ? new Response(OFFLINE, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } })
+  : new Response(null, { status: 503 }));
+
+// The cached copy, at once, whatever the address's query (the page's own
+// addresses are all kept: './' and index.html); the network only for what
+// the cache lacks.
 self.addEventListener('fetch', event => {
-  if (event.request.method !== 'GET')
+  const { request } = event;
+  if (request.method !== 'GET')
     return;
-  event.respondWith(caches.open(VERSION)
-    .then(cache => cache.match(event.request, { ignoreSearch: true }))
-    .then(cached => cached || fetch(event.request)));
+  event.respondWith(caches.open(VERSION).then(cache => cache.match(request, { ignoreSearch: true })
+    .then(cached => cached || fetch(request).catch(() => unreachable(request)))));
 });

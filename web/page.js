@@ -1,233 +1,289 @@
-// The page's console: the program's output as wrapping text, the line being
-// typed in a text field after it. What the field shows is what Enter hands to
-// the program (console.js decides the bytes); once handed over, the line
-// stands in the output, as a terminal's echo does. Lines typed before the
-// program waits for them are kept and handed over in order, one a read.
-// When a run has ended, Enter or the button starts a new one.
+// The page's console on the document: the program's output as wrapping
+// text, the line being typed in a text field after it. What the field shows
+// is what Enter hands to the program (console.js decides the bytes and keeps
+// the runs' state); the typed text waits after the output until the program
+// reads it, and then stands in the output, as a terminal's echo does. Each
+// run stays on the screen when the next one starts.
 'use strict';
 
-// The module, fetched and compiled while it streams, once for every run.
-const sphereModule = fetch('sphere.wasm').then(response => {
-  if (!response.ok)
-    throw new Error(`sphere.wasm: ${response.status} ${response.statusText}`);
-  // A server that does not call it application/wasm: compiled from the bytes.
-  return WebAssembly.compileStreaming(response.clone())
-    .catch(() => response.arrayBuffer().then(WebAssembly.compile));
-});
-
-// The console's handlers listen on the document from the moment this script
-// runs, before the body exists: whatever is typed in the field reaches them
-// from the first key, even before the page has been parsed to its end.
 (() => {
   const element = id => document.getElementById(id);
   const logic = window.sphereConsole;
-  const module = sphereModule;
+  const line = element('line');
+  const output = element('output');
 
-  let queue = [];  // the chunks typed and not yet read
-  let run = null;  // the running program's console state
+  // The module, compiled while it streams in, once for every run. The
+  // document's own script started its download at once (sphereFetch).
+  let answer;
+  const sphereModule = window.sphereFetch.then(response => {
+    answer = response;
+    if (!response.ok)
+      throw response;  // said by loadFailure
+    // A server that does not call it application/wasm: compiled from the bytes.
+    return WebAssembly.compileStreaming(response.clone())
+      .catch(() => response.arrayBuffer().then(WebAssembly.compile));
+  });
+  sphereModule.catch(() => {
+    element('status').textContent = logic.loadFailure(answer, navigator.onLine);
+    document.body.dataset.loadFailed = '';
+  });
 
-  function showWaiting() {
-    if (run !== null && run.pendingRead !== null && queue.length === 0) {
-      document.body.dataset.waiting = '';
-      tellWhatIsAsked();
-    } else {
-      delete document.body.dataset.waiting;
-    }
+  // The running run's screen: its text (the program's output, by stream,
+  // and the echo), the typed text not yet read after it.
+  let text = null;
+  let pending = null;
+  const runs = new WeakMap();  // a copy button: the run whose output it copies
+
+  // On a phone with its keyboard up, the visible part of the page is what
+  // the keyboard leaves: the field, the status and the button to run again
+  // are kept in it. Measured once a frame, in the frame that draws what
+  // changed, rather than at every write of the program.
+  let measuring = false;
+  function keepInView() {
+    if (measuring)
+      return;
+    measuring = true;
+    requestAnimationFrame(scrollIntoView);
+  }
+  function scrollIntoView() {
+    measuring = false;
+    const view = window.visualViewport;
+    const top = view ? view.offsetTop : 0;
+    const bottom = top + (view ? view.height : window.innerHeight);
+    const last = element('again').hidden ? element('status') : element('again');
+    const below = Math.ceil(last.getBoundingClientRect().bottom - bottom) + 8;  // and a little room below it
+    const fieldTop = line.getBoundingClientRect().top - top;
+    if (below > 0)
+      window.scrollBy(0, Math.min(below, fieldTop));
   }
 
-  // The field's name and the status say what the program waits for: the
-  // radius, after its prompt, or the Enter that ends the run.
-  function tellWhatIsAsked() {
-    const radius = element('output').textContent.endsWith('zadejte r:');
-    const name = radius ? 'The program asks: zadejte r (enter the radius)' : 'The program waits for Enter, which ends the run';
-    const status = radius ? 'Running: type the radius and press Enter.' : 'Running: press Enter to end the run.';
-    element('line').setAttribute('aria-label', name);
+  // Text goes on the last part of its kind, or a new one: the program's
+  // output in its language, or the echo, which the screen reader has heard
+  // as the line was typed and does not read out again.
+  function append(kind, added) {
+    const last = text.lastChild;
+    if (last !== null && last.dataset.kind === kind)
+      return last.append(added);
+    const span = text.appendChild(document.createElement('span'));
+    span.dataset.kind = kind;
+    if (kind === 'echo')
+      span.setAttribute('aria-hidden', 'true');
+    else
+      span.lang = kind;
+    span.append(added);
+  }
+
+  function tell(state, code) {
+    const { name, status } = logic.told(state, code);
+    line.setAttribute('aria-label', name);
     if (element('status').textContent !== status)
       element('status').textContent = status;
   }
 
-  // Lines typed before the first run has started wait for it in the queue.
-  // Hands the waiting read the next chunk, if both are there.
-  function serveRead() {
-    if (run === null || run.pendingRead === null)
-      return;
-    const taken = logic.read(queue, run.pendingRead.size);
-    if (taken === null)
-      return showWaiting();
-    queue = taken.queue;
-    const { deliver } = run.pendingRead;
-    run.pendingRead = null;
-    run.received.push(...taken.bytes);
-    showWaiting();
-    const current = run;
-    try {
-      deliver(taken.bytes);  // the program runs on until its next read or its end
-    } catch (e) {
-      if (!current.ended)
-        throw e;  // the end of the run unwinds through here
-    }
-  }
+  const view = {
+    started(run) {
+      // The run before, whole, above the new one; its note and copy button
+      // go with it. The output region then holds the new run alone.
+      if (text !== null) {
+        const done = document.createElement('div');
+        done.className = 'run';
+        done.append(...output.childNodes);
+        element('runs').append(done);
+      }
+      output.className = '';
+      text = output.appendChild(document.createElement('span'));
+      text.className = 'text';
+      pending = output.appendChild(document.createElement('span'));
+      pending.setAttribute('aria-hidden', 'true');
+      element('again').hidden = true;
+      delete document.body.dataset.exitStatus;
+      document.body.dataset.runs = run.number;
+      window.sphereReceived = run.received;
+      tell('loading');
+    },
+    // The program's lines are Czech, its failure report English.
+    output(written, descriptor) {
+      const first = text.childNodes.length === 0;
+      append(descriptor === 2 ? 'en' : 'cs', logic.shown(written));
+      if (first && Number(document.body.dataset.runs) === 1)
+        markPromptDrawn();
+      keepInView();
+    },
+    echo(echoed) {
+      append('echo', echoed);
+    },
+    pending(typed) {
+      pending.textContent = typed;
+    },
+    asked(state) {
+      document.body.dataset.waiting = '';
+      tell(state);
+    },
+    ended(run) {
+      delete document.body.dataset.waiting;
+      tell('ended', run.code);
+      const explained = logic.explanation(run.report);  // null without a report
+      if (explained !== null) {
+        const note = output.appendChild(document.createElement('p'));
+        note.className = 'note';
+        note.lang = 'en';
+        note.textContent = explained;
+      }
+      const copy = output.appendChild(document.createElement('button'));
+      copy.type = 'button';
+      copy.className = 'copy';
+      copy.textContent = `Copy run ${run.number}`;
+      runs.set(copy, run);
+      output.className = 'ended';
+      const radius = logic.radiusOf(run.received);
+      if (radius !== null) {
+        element('share').href = logic.shareAddress(location.href, radius);
+        element('share').hidden = false;
+      }
+      document.body.dataset.exitStatus = run.code;
+      element('again').hidden = false;
+      keepInView();
+    },
+  };
 
-  function echo(text) {
-    if (text !== '')
-      element('output').append(text);
-  }
-
-  function hand(chunks, shownText) {
-    echo(shownText);
-    queue = chunks;
-    serveRead();
-  }
-
-  function setField(line, value, caret) {
-    line.value = value;
-    line.setSelectionRange(caret, caret);
-  }
-
-  document.addEventListener('submit', event => {
-    if (event.target.id !== 'console')
-      return;
-    event.preventDefault();
-    if (run !== null && run.ended)
-      return start();
-    const line = element('line');
-    const text = line.value;
-    line.value = '';
-    hand(logic.enter(queue, text), text + '\n');
+  const session = logic.createSession(view, (terminal, onExit) => {
+    createSphere({
+      terminal,
+      // Each run is a new instance of the module compiled once.
+      instantiateWasm(imports, receive) {
+        sphereModule.then(compiled => WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled)))
+          .catch(() => {});  // said by the status line
+        return {};
+      },
+      onExit,
+    });
   });
-
-  document.addEventListener('keydown', event => {
-    const line = event.target;
-    if (line.id !== 'line')
-      return;
-    if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'd' || event.key === 'D')) {
-      event.preventDefault();
-      if (run !== null && run.ended)
-        return;
-      const text = line.value;
-      line.value = '';
-      hand(logic.endOfLine(queue, text), text);  // an empty line is the end of input
-    }
-  });
-
-  // Backspace erases the character before the caret whole, whatever the
-  // engine would take of it (a combining mark alone, say).
-  document.addEventListener('beforeinput', event => {
-    const line = event.target;
-    if (line.id !== 'line' || event.inputType !== 'deleteContentBackward' || event.isComposing || !event.cancelable
-        || line.selectionStart !== line.selectionEnd)
-      return;
-    event.preventDefault();
-    const erased = logic.erase(line.value, line.selectionStart);
-    setField(line, erased.value, erased.caret);
-  });
-
-  document.addEventListener('paste', event => {
-    const line = event.target;
-    if (line.id !== 'line')
-      return;
-    const text = event.clipboardData && event.clipboardData.getData('text/plain');
-    if (!text)
-      return;
-    event.preventDefault();
-    const pasted = logic.paste(line.value, line.selectionStart, line.selectionEnd, text);
-    // After the end, a paste with a line end starts the next run, as Enter
-    // does, and its lines go to that run.
-    if (pasted.lines.length > 0 && run !== null && run.ended)
-      start();
-    let chunks = queue;
-    for (const typed of pasted.lines)
-      chunks = logic.enter(chunks, typed);
-    setField(line, pasted.value, pasted.caret);
-    hand(chunks, pasted.lines.map(typed => typed + '\n').join(''));
-  });
-
-  // A tap or click anywhere on the console puts the caret in the field,
-  // unless it selected some of the output.
-  document.addEventListener('click', event => {
-    const line = element('line');
-    if (event.target === line || !element('console').contains(event.target))
-      return;
-    const selection = window.getSelection();
-    if (selection === null || selection.isCollapsed)
-      line.focus();
-  });
-
-  function ended(current, code) {
-    current.ended = true;
-    current.pendingRead = null;
-    queue = [];
-    showWaiting();
-    const how = code === 0 ? '' : ': the program has reported a failure, in the last lines';
-    element('status').textContent = `The run has ended with exit status ${code}${how}. Press Enter or the button to run again.`;
-    document.body.dataset.exitStatus = code;
-    element('again').hidden = false;
-  }
 
   // The time from the page's navigation to the prompt on the screen: a
   // performance mark in the frame that draws it, which the benchmark and
   // the browser test read.
   function markPromptDrawn() {
-    if (Number(document.body.dataset.runs) === 1)
-      requestAnimationFrame(() => performance.mark('sphere: prompt drawn'));
+    requestAnimationFrame(() => performance.mark('sphere: prompt drawn'));
   }
 
-  function start() {
-    element('output').textContent = '';
-    element('again').hidden = true;
-    delete document.body.dataset.exitStatus;
-    document.body.dataset.runs = Number(document.body.dataset.runs || 0) + 1;
-    element('status').textContent = 'Running: type the radius and press Enter.';
-    const current = { pendingRead: null, received: [], ended: false, written: false };
-    run = current;
-    window.sphereReceived = current.received;
-    const decoder = new TextDecoder();
-    const options = {
-      terminal: {
-        read(size, deliver) {
-          current.pendingRead = { size, deliver };
-          serveRead();
-        },
-        write(bytes) {
-          echo(logic.shown(decoder.decode(bytes, { stream: true })));
-          if (!current.written) {
-            current.written = true;
-            markPromptDrawn();
-          }
-          return bytes.length;
-        },
-      },
-      // Each run is a new instance of the module compiled once.
-      instantiateWasm(imports, receive) {
-        module.then(compiled => WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled)))
-          .catch(error => {
-            element('status').textContent = `The program could not be loaded: ${error.message}. Reload the page to try again.`;
-          });
-        return {};
-      },
-      onExit: code => ended(current, code),
+  function setField(value, caret) {
+    line.value = value;
+    line.setSelectionRange(caret, caret);
+  }
+
+  element('console').addEventListener('submit', event => {
+    event.preventDefault();
+    const typed = line.value;
+    line.value = '';
+    session.enter(typed);
+  });
+
+  line.addEventListener('keydown', event => {
+    if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'd' || event.key === 'D')) {
+      event.preventDefault();
+      if (session.endOfLine(line.value))  // an empty line is the end of input
+        line.value = '';
+    }
+  });
+
+  // Backspace erases the character before the caret whole, whatever the
+  // engine would take of it (a combining mark alone, say).
+  line.addEventListener('beforeinput', event => {
+    if (event.inputType !== 'deleteContentBackward' || event.isComposing || !event.cancelable
+        || line.selectionStart !== line.selectionEnd)
+      return;
+    event.preventDefault();
+    const erased = logic.erase(line.value, line.selectionStart);
+    setField(erased.value, erased.caret);
+  });
+
+  // After the end, a paste with a line end starts the next run, as Enter
+  // does, and its lines go to that run.
+  line.addEventListener('paste', event => {
+    const pastedText = event.clipboardData && event.clipboardData.getData('text/plain');
+    if (!pastedText)
+      return;
+    event.preventDefault();
+    const pasted = logic.paste(line.value, line.selectionStart, line.selectionEnd, pastedText);
+    setField(pasted.value, pasted.caret);
+    session.lines(pasted.lines);
+  });
+
+  // The exact bytes of a run's output, CR LF line ends and all; where the
+  // clipboard's interface is missing (a page not served over https), by the
+  // copy command, whose event is given the text.
+  function copy(copied) {
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      return navigator.clipboard.writeText(copied);
+    const give = event => {
+      event.clipboardData.setData('text/plain', copied);
+      event.preventDefault();
     };
-    createSphere(options);
+    document.addEventListener('copy', give);
+    const done = document.execCommand('copy');
+    document.removeEventListener('copy', give);
+    return done ? Promise.resolve() : Promise.reject(new Error());
   }
-
-  // What the screen shows, as text: the output and the line being typed.
-  // The browser test reads it with window.sphereReceived, the bytes the
-  // running program has been given.
-  window.sphereScreen = () => element('output').textContent + element('line').value;
 
   document.addEventListener('click', event => {
-    if (event.target.id !== 'again')
-      return;
-    start();
-    element('line').focus();
+    const target = event.target;
+    if (target.id === 'again') {
+      session.start();
+      return line.focus();
+    }
+    if (target.id === 'large') {
+      const large = document.documentElement.classList.toggle('large');
+      return target.setAttribute('aria-pressed', String(large));
+    }
+    if (target.id === 'reload')
+      return location.reload();
+    if (runs.has(target)) {
+      const { number, output: written } = runs.get(target);
+      return copy(written).then(() => `Run ${number}'s output is copied.`, () => 'Copying is not possible here.')
+        .then(said => { element('status').textContent = said; });
+    }
+    // A tap or click anywhere on the console puts the caret in the field,
+    // unless it selected some of the output.
+    if (element('console').contains(target) && window.getSelection().isCollapsed)
+      line.focus();
   });
-  // The first run starts once the page is there: its output goes into it.
-  document.addEventListener('DOMContentLoaded', start);
+
+  if (window.visualViewport)
+    window.visualViewport.addEventListener('resize', keepInView);
+
+  // What the screen shows, as text: the running run's output and the line
+  // being typed. The browser test reads it with window.sphereReceived, the
+  // bytes the running program has been given.
+  window.sphereScreen = () => text.textContent + pending.textContent + line.value;
+
+  // The field is shown once these handlers are there: nothing typed is
+  // lost. It takes the focus, as its autofocus asks, unless something else
+  // has it by now.
+  document.body.dataset.ready = '';
+  session.start();
+  if (document.activeElement === document.body)
+    line.focus();
+  // An address with ?r=RADIUS types that line for the first run.
+  const typed = logic.firstLine(location.search);
+  if (typed !== null)
+    session.enter(typed);
 
   // The service worker keeps the page for later visits; it is registered once
   // the page has loaded, so that it takes nothing from the first visit. An
   // engine may have the property and no worker behind it (WebKit, in a
-  // frame of a blank page).
-  if (navigator.serviceWorker)
-    window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').catch(() => {}));
+  // frame of a blank page). The worker of a new version, once it has taken
+  // the page, says so, and a tab left open looks for one when it is shown
+  // again.
+  if (navigator.serviceWorker) {
+    navigator.serviceWorker.addEventListener('message', event => {
+      if (event.data === 'sphere: a new version')
+        element('update').hidden = false;
+    });
+    window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').then(registration => {
+      document.addEventListener('visibilitychange', () => {
+        if (document.visibilityState === 'visible')
+          registration.update().catch(() => {});
+      });
+    }).catch(() => {}));
+  }
 })();

@@ -1,0 +1,184 @@
+// Unit tests of web/offline.js, the page's service worker, under node's test
+// runner: the worker runs with a browser's caches, network and worker events
+// played by the test.
+// node --test tests/page_worker.test.js
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+
+const SCOPE = 'https://example.org/sphere/';
+const FILES = ['./', 'console.js', 'sphere.wasm', 'GPL-3.txt'];
+// The worker as the build writes it for those files.
+const source = fs.readFileSync(path.join(__dirname, '..', 'web', 'offline.js'), 'utf8')
+  .replace('@PAGE_VERSION@', 'sphere-new').replace('@PAGE_FILES@', FILES.join(' '));
+
+const withoutSearch = url => {
+  const plain = new URL(url);
+  plain.search = '';
+  return plain.href;
+};
+
+// The caches: each a map from an address to its response's text, its
+// status and the request's cache mode.
+function fakeCaches(initial = {}) {
+  const stores = new Map(Object.entries(initial).map(([name, entries]) => [name, new Map(Object.entries(entries))]));
+  const cache = store => ({
+    async addAll(requests) {
+      for (const request of requests) {
+        const response = await network.fetch(request);
+        store.set(request.url, { body: await response.text(), status: response.status, mode: request.cache });
+      }
+    },
+    async match(request, options = {}) {
+      const url = new URL(typeof request === 'string' ? request : request.url, SCOPE).href;
+      const found = options.ignoreSearch ? [...store.keys()].find(key => withoutSearch(key) === withoutSearch(url)) : url;
+      const entry = store.get(found);
+      return entry && new Response(entry.body, { status: entry.status });
+    },
+    async put(request, response) {
+      store.set(new URL(request, SCOPE).href, { body: await response.text(), status: response.status, mode: 'put' });
+    },
+  });
+  const network = { online: true, asked: [] };
+  network.fetch = async request => {
+    network.asked.push(request.url);
+    if (!network.online)
+      throw new TypeError('Failed to fetch');
+    return new Response(`network ${new URL(request.url).pathname}`, { status: 200 });
+  };
+  return {
+    stores,
+    network,
+    caches: {
+      open: async name => {
+        if (!stores.has(name))
+          stores.set(name, new Map());
+        return cache(stores.get(name));
+      },
+      keys: async () => [...stores.keys()],
+      delete: async name => stores.delete(name),
+    },
+  };
+}
+
+// The worker in a context of its own; gives its handlers and what it did.
+function startWorker(browser) {
+  const handlers = {};
+  const done = { skipped: 0, claimed: 0, told: [] };
+  const page = name => ({ postMessage: message => done.told.push([name, message]) });
+  const self = {
+    location: new URL('offline.js', SCOPE),
+    registration: { scope: SCOPE },
+    addEventListener: (type, handler) => { handlers[type] = handler; },
+    skipWaiting: async () => { done.skipped++; },
+    clients: {
+      claim: async () => { done.claimed++; },
+      // The open pages, once taken.
+      matchAll: async options => (options.type === 'window' && done.claimed > 0 ? [page('a'), page('b')] : []),
+    },
+  };
+  class URLPattern {
+    constructor(init) { Object.assign(this, init); }
+  }
+  // A worker's relative addresses are its own location's.
+  class WorkerRequest extends Request {
+    constructor(input, init) { super(new URL(input, self.location), init); }
+  }
+  const globals = { self, caches: browser.caches, fetch: browser.network.fetch, Request: WorkerRequest, URLPattern };
+  new Function(...Object.keys(globals), source)(...Object.values(globals));
+  return { handlers, done };
+}
+
+async function install(worker, withRoutes) {
+  let waited;
+  const routes = [];
+  const event = { waitUntil: promise => { waited = promise; } };
+  if (withRoutes)
+    event.addRoutes = given => routes.push(...given);
+  worker.handlers.install(event);
+  await waited;
+  return routes;
+}
+
+// A request through the fetch handler: its answer, or undefined when the
+// handler leaves it to the browser.
+async function request(worker, url, init = {}) {
+  let answer;
+  const request = new Request(new URL(url, SCOPE), init);
+  Object.defineProperty(request, 'mode', { value: init.navigate ? 'navigate' : 'cors' });
+  worker.handlers.fetch({ request, respondWith: promise => { answer = promise; } });
+  return answer && answer.then(async response => ({ status: response.status, body: await response.text(),
+    ...(init.type ? { type: response.headers.get('Content-Type') } : {}) }));
+}
+
+test('installed, it keeps every file as the server has it now, and the page under index.html too', async () => {
+  const browser = fakeCaches();
+  const worker = startWorker(browser);
+  await install(worker, false);
+  const kept = browser.stores.get('sphere-new');
+  assert.deepEqual([...kept.keys()].sort(), [...FILES, 'index.html'].map(file => new URL(file, SCOPE).href).sort());
+  for (const file of FILES)
+    assert.equal(kept.get(new URL(file, SCOPE).href).mode, 'no-cache', file);
+  assert.equal(kept.get(`${SCOPE}index.html`).body, 'network /sphere/');
+  assert.equal(worker.done.skipped, 1);
+});
+
+test('where the engine has static routes, each kept file\'s address without a query is served from the cache', async () => {
+  const worker = startWorker(fakeCaches());
+  const routes = await install(worker, true);
+  assert.deepEqual(routes.map(route => [route.condition.requestMethod, route.condition.urlPattern.pathname,
+    route.condition.urlPattern.search, route.source.cacheName]),
+  ['/sphere/', '/sphere/console.js', '/sphere/sphere.wasm', '/sphere/GPL-3.txt', '/sphere/index.html']
+    .map(pathname => ['GET', pathname, '', 'sphere-new']));
+});
+
+async function activate(worker) {
+  let waited;
+  worker.handlers.activate({ waitUntil: promise => { waited = promise; } });
+  await waited;
+}
+
+test('activated, it drops the caches of other versions, takes the open pages and tells them of the new version', async () => {
+  const browser = fakeCaches({ 'sphere-old': {}, 'sphere-new': {}, 'sphere-older': {} });
+  const worker = startWorker(browser);
+  await activate(worker);
+  assert.deepEqual([...browser.stores.keys()], ['sphere-new']);
+  assert.equal(worker.done.claimed, 1);
+  assert.deepEqual(worker.done.told, [['a', 'sphere: a new version'], ['b', 'sphere: a new version']]);
+});
+
+test('the first version, activated, tells the page nothing', async () => {
+  const browser = fakeCaches({ 'sphere-new': {} });
+  const worker = startWorker(browser);
+  await activate(worker);
+  assert.equal(worker.done.claimed, 1);
+  assert.deepEqual(worker.done.told, []);
+});
+
+test('a kept file is answered from the cache whatever the query, the rest from the network', async () => {
+  const browser = fakeCaches({ 'sphere-new': { [SCOPE]: { body: 'kept page', status: 200 } }, 'sphere-old': { [`${SCOPE}x.txt`]: { body: 'old', status: 200 } } });
+  const worker = startWorker(browser);
+  assert.deepEqual(await request(worker, './?r=2.5', { navigate: true }), { status: 200, body: 'kept page' });
+  assert.deepEqual(browser.network.asked, []);
+  assert.deepEqual(await request(worker, 'x.txt'), { status: 200, body: 'network /sphere/x.txt' });
+  assert.equal(await request(worker, 'x.txt', { method: 'POST', body: '1' }), undefined);
+});
+
+test('with no network, what is not kept is still answered: a page that says so, or an empty answer', async () => {
+  const browser = fakeCaches({ 'sphere-new': { [SCOPE]: { body: 'kept page', status: 200 } } });
+  browser.network.online = false;
+  const worker = startWorker(browser);
+  for (const address of ['NOTICES.txt?x', 'elsewhere/', 'https://example.org/other']) {
+    const answer = await request(worker, address, { navigate: true, type: true });
+    assert.equal(answer.status, 503, address);
+    assert.equal(answer.type, 'text/html; charset=utf-8');
+    assert.match(answer.body, /<title>sphere: offline<\/title>/);
+    assert.match(answer.body, /not kept for use without the network/);
+    assert.match(answer.body, /<a href="\/sphere\/">The sphere page<\/a>/);
+  }
+  assert.deepEqual(await request(worker, 'favicon.ico'), { status: 503, body: '' });
+  assert.deepEqual(await request(worker, './', { navigate: true }), { status: 200, body: 'kept page' });
+});
