@@ -44,11 +44,14 @@ release_lock() { exec 9<&-; }
 # The package lock: every package list update and install these tools make
 # takes it first, whichever clone runs them, and waits for it. apt's own
 # locks make a second apt-get fail instead (the package lists' lock waits
-# for nobody). It is in the machine's lock folder, made by root, writable by
-# all, so that a user's script can say who holds it too.
-package_lock=/run/lock/sphere-packages
+# for nobody). It is in the machine's lock folder, writable by all (made by
+# root where the folder is not), so that a user's script can say who holds
+# it too. SPHERE_PACKAGE_LOCK names another file: the tests of these tools
+# take one in their own scratch folder, never the machine's.
+package_lock=${SPHERE_PACKAGE_LOCK:-/run/lock/sphere-packages}
 take_package_lock() {
-  [ -e "$package_lock" ] || as_root sh -c 'umask 0; mkdir -p "${1%/*}"; : >>"$1"' sh "$package_lock" || return
+  [ -e "$package_lock" ] || (umask 0 && : >>"$package_lock") 2>/dev/null ||
+    as_root sh -c 'umask 0; mkdir -p "${1%/*}"; : >>"$1"' sh "$package_lock" || return
   take_lock "$package_lock" "$1"
 }
 
