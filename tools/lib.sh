@@ -63,6 +63,20 @@ apt_get() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" </dev/null 9<&-
 }
 
+# release_sources RELEASE: this machine's apt sources, its release's name
+# (and those of its updates and security suites) changed to RELEASE, as
+# files of the scratch folder named in the array sources (for mmdebstrap).
+release_sources() {
+  local host_release file
+  host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  sources=()
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -s "$file" ] || continue
+    sources+=("$scratch/sources-$1-${#sources[@]}.${file##*.}")
+    sed -E "s/\b$host_release(-[a-z]+)?\b/$1\1/g" "$file" >"${sources[-1]}"
+  done
+}
+
 # The version, from project() in CMakeLists.txt.
 project_version() { sed -n 's/^project(sphere VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
 
