@@ -2,7 +2,10 @@
 # module's factory, and sphere.wasm, the module, which run under node (the
 # tests) and in the page (web/). MPFR and GMP for wasm32 come from
 # tools/wasm-libs; give its directory as CMAKE_FIND_ROOT_PATH.
-target_link_options(sphere PRIVATE
+
+# What every program of the build links with (the tests' too); the module's
+# own level and debug information follow.
+set(SPHERE_PROGRAM_LINK_OPTIONS
   -sENVIRONMENT=web,node
   # A factory, createSphere, makes a fresh instance for each run of the page.
   -sMODULARIZE=1 -sEXPORT_NAME=createSphere --extern-post-js=${PROJECT_SOURCE_DIR}/src/wasm_main.js
@@ -14,22 +17,20 @@ target_link_options(sphere PRIVATE
   # are instrumented, which keeps the module small.
   -sASYNCIFY=1 -sASYNCIFY_IMPORTS=sphere_host_read -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sFILESYSTEM=0
-  # As small as it gets: the page loads it over a phone's network. The
-  # program allocates little (MPFR's numbers), so the small allocator does.
-  -Oz -sMALLOC=emmalloc
+  # The program allocates little (MPFR's numbers): the small allocator does.
+  -sMALLOC=emmalloc)
+target_link_options(sphere PRIVATE ${SPHERE_PROGRAM_LINK_OPTIONS}
+  # As small as it gets: the page loads it over a phone's network.
+  -Oz
   # The debug information in a file of its own, which the page does not load.
   -gseparate-dwarf=${CMAKE_BINARY_DIR}/sphere.debug.wasm -sSEPARATE_DWARF_URL=sphere.debug.wasm)
 
-set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS
+set(SPHERE_PROGRAM_LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/wasm_main.js ${PROJECT_SOURCE_DIR}/src/wasm_pre.js
   ${PROJECT_SOURCE_DIR}/src/wasm_host.js)
+set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS ${SPHERE_PROGRAM_LINK_DEPENDS})
 
-# Each failing place's mark (failure.h) becomes the offset of its own store in
-# the code section, the position its report gives in every host.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_custom_command(TARGET sphere POST_BUILD
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/page_positions.py $<TARGET_FILE_DIR:sphere>/sphere.wasm
-  COMMENT "The failing places' positions in sphere.wasm")
 
 # The page: one folder that any static web server can serve, with the
 # licences and notices of all it holds, its icons and its service worker,

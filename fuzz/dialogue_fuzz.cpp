@@ -62,7 +62,7 @@ Expected Model(const uint8_t* input, size_t size)
     try {
         if (!token.empty() && (token.size() > 64 || !ParseDecimal(token, value)))
             return {Expected::kInvalid, ""};
-        radius = StoreDouble(value);
+        radius = StoreDouble(value, FAILING_PLACE);
     } catch (const ProcessEnd&) {
         return {Expected::kOverflow, ""};
     }

@@ -20,7 +20,6 @@
 #include <string>
 
 #include "decimal.h"
-#include "dialogue.h"
 #include "host_value.h"
 #include "memory_console.h"
 #include "powers.h"
@@ -197,7 +196,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetUpExtendedArithmetic();
     StartProcess();
-    ConnectReportToConsole();  // an overflow in a conversion is reported
     std::setlocale(LC_ALL, "C");
     return 0;
 }

@@ -75,7 +75,7 @@ Extended Ten() { return FromBits(kPowersUnits[1]); }
 Extended AccumulateDigits(Extended value, std::string_view digits)
 {
     for (char c : digits)
-        value = Add(Multiply(value, Ten()), Widen(c - '0'));
+        value = Add(Multiply(value, Ten(), FAILING_PLACE), Widen(c - '0'), FAILING_PLACE);
     return value;
 }
 
@@ -119,7 +119,7 @@ struct DigitString {
 
 DigitString DigitsOf(Extended scaled)
 {
-    uint64_t n = RoundToInteger(Multiply(scaled, FromBits(kPowersUnits[kMainDigitCount - 1])));
+    uint64_t n = RoundToInteger(Multiply(scaled, FromBits(kPowersUnits[kMainDigitCount - 1]), FAILING_PLACE));
     DigitString digits{0, {}};
     if (n >= kMainDigitsBound) {
         digits.leading = 1;
@@ -185,7 +185,7 @@ size_t WriteExponentForm(bool negative, DigitString digits, int exponent, int wi
 
 }  // namespace
 
-Extended ScaleByPowerOfTen(Extended value, int64_t n)
+Extended ScaleByPowerOfTen(Extended value, int64_t n, const FailingPlace& place)
 {
     if (n == 0)
         return value;
@@ -195,12 +195,14 @@ Extended ScaleByPowerOfTen(Extended value, int64_t n)
         return PositiveZero();
 
     const PowerSplit split = SplitPower(n < 0 ? -n : n);
-    const auto scale = n > 0 ? Multiply : Divide;
-    value = scale(value, FromBits(kPowersUnits[split.units]));
+    const auto scale = [n, &place](Extended x, ExtendedBits power) {
+        return n > 0 ? Multiply(x, FromBits(power), place) : Divide(x, FromBits(power), place);
+    };
+    value = scale(value, kPowersUnits[split.units]);
     if (split.thirtyTwos)
-        value = scale(value, FromBits(kPowersThirtyTwos[split.thirtyTwos - 1]));
+        value = scale(value, kPowersThirtyTwos[split.thirtyTwos - 1]);
     if (split.fiveTwelves)
-        value = scale(value, FromBits(kPowersFiveTwelves[split.fiveTwelves - 1]));
+        value = scale(value, kPowersFiveTwelves[split.fiveTwelves - 1]);
     return value;
 }
 
@@ -212,7 +214,7 @@ bool ParseDecimal(std::string_view token, Extended& value)
     value = AccumulateDigits(PositiveZero(), text.integerDigits);
     value = AccumulateDigits(value, text.fractionDigits);
     const int64_t n = text.exponent - static_cast<int64_t>(text.fractionDigits.size());
-    value = ScaleByPowerOfTen(value, n);
+    value = ScaleByPowerOfTen(value, n, FAILING_PLACE);
     if (text.negative)
         value = Negate(value);
     return true;
@@ -239,7 +241,7 @@ size_t FormatReal(Extended value, int width, int decimals, char* out)
             if (k == 0)
                 break;
             exponent += k;
-            v = ScaleByPowerOfTen(v, -k);
+            v = ScaleByPowerOfTen(v, -k, FAILING_PLACE);
         }
     }
 

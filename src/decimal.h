@@ -11,7 +11,8 @@
 
 // Multiplies (n > 0) or divides (n < 0) value by 10^n from the power tables,
 // each step rounded on its own. n >= 5120 gives +infinity, n <= -5120 gives +0.
-Extended ScaleByPowerOfTen(Extended value, int64_t n);
+// An overflow is positioned at the caller's place.
+Extended ScaleByPowerOfTen(Extended value, int64_t n, const FailingPlace& place);
 
 // Converts a whole token:
 //     [+-] digit* [. digit*] [(E|e) [+-] digit+]

@@ -18,13 +18,11 @@ double Volume;
 double Surface;
 
 // Ends every console statement: a pending error code becomes the failure,
-// positioned at this check in the statement's code.
-__attribute__((always_inline)) inline void CheckConsoleError()
+// positioned at the statement's check.
+void CheckConsoleError(const FailingPlace& place)
 {
-    if (pendingErrorCode != 0) {
-        MarkFailingPlace();
-        RaiseHere(RaiseInOutError, TakeErrorCode());
-    }
+    if (pendingErrorCode != 0)
+        RaiseInOutError(TakeErrorCode(), place);
 }
 
 bool IsTokenByte(int byte) { return byte > ' '; }
@@ -98,47 +96,35 @@ void ResetRunState()
     ResetConsole();
 }
 
-int WriteOutPendingTakingError()
-{
-    WriteOutPending();
-    return TakeErrorCode();
-}
-
 }  // namespace
-
-void ConnectReportToConsole()
-{
-    ConnectReportConsole({WriteOutPendingTakingError, WriteError});
-}
 
 void RunDialogue()
 {
     ResetRunState();
-    ConnectReportToConsole();
 
     WriteText("zadejte r:");
     PushToCharacterDevice();
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
 
-    Radius = StoreDouble(ReadNumber());
+    Radius = StoreDouble(ReadNumber(), FAILING_PLACE);
     DiscardLine();
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
 
     SphereVolume(Radius, Volume);
     SphereSurface(Radius, Surface);
 
     WriteResultLine("polomer:", Radius);
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
     WriteResultLine("objem je:", Volume);
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
     WriteResultLine("povrch je", Surface);
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
 
     DiscardLine();  // the pause before the console window closes
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
 
     // A file or a pipe receives the whole output here: a failure to write it
     // is reported like any other.
     WriteOutPending();
-    CheckConsoleError();
+    CheckConsoleError(FAILING_PLACE);
 }

@@ -37,45 +37,41 @@ inline bool IsNegative(Extended x) { return IsNegative(ToBits(x)); }
 inline bool IsInfinite(Extended x) { return IsInfinite(ToBits(x)); }
 inline bool IsNaN(Extended x) { return IsNaN(ToBits(x)); }
 
-// The operations that can overflow are inlined wherever they are used, so
-// that an overflow is positioned at the operation's caller.
-#define SPHERE_AT_CALLER inline __attribute__((always_inline))
+// The operations that can overflow take the failing place of their caller's
+// statement, which an overflow is positioned at.
 
 // A finite operation whose result is infinite has overflowed.
-SPHERE_AT_CALLER Extended CheckedResult(Extended result, Extended a, Extended b)
+inline Extended CheckedResult(Extended result, Extended a, Extended b, const FailingPlace& place)
 {
-    if (__builtin_expect(IsInfinite(result), 0) && !IsInfinite(a) && !IsInfinite(b)) {
-        MarkFailingPlace();
-        RaiseHere(RaiseOverflow);
-    }
+    if (__builtin_expect(IsInfinite(result), 0) && !IsInfinite(a) && !IsInfinite(b))
+        RaiseOverflow(place);
     return result;
 }
 
-SPHERE_AT_CALLER Extended Multiply(Extended a, Extended b)
+inline Extended Multiply(Extended a, Extended b, const FailingPlace& place)
 {
-    return CheckedResult(backend::RoundedProduct(a, b), a, b);
+    return CheckedResult(backend::RoundedProduct(a, b), a, b, place);
 }
 
-SPHERE_AT_CALLER Extended Divide(Extended a, Extended b)
+inline Extended Divide(Extended a, Extended b, const FailingPlace& place)
 {
-    return CheckedResult(backend::RoundedQuotient(a, b), a, b);
+    return CheckedResult(backend::RoundedQuotient(a, b), a, b, place);
 }
 
-SPHERE_AT_CALLER Extended Add(Extended a, Extended b) { return CheckedResult(backend::RoundedSum(a, b), a, b); }
+inline Extended Add(Extended a, Extended b, const FailingPlace& place)
+{
+    return CheckedResult(backend::RoundedSum(a, b), a, b, place);
+}
 
 // Rounds to the nearest double, ties to even. A finite value at or beyond
 // 2^1024 - 2^970 rounds to infinity: that is the overflow.
-SPHERE_AT_CALLER double StoreDouble(Extended x)
+inline double StoreDouble(Extended x, const FailingPlace& place)
 {
     const double stored = backend::RoundedToDouble(x);
-    if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x)) {
-        MarkFailingPlace();
-        RaiseHere(RaiseOverflow);
-    }
+    if (__builtin_expect(__builtin_isinf(stored), 0) && !IsInfinite(x))
+        RaiseOverflow(place);
     return stored;
 }
-
-#undef SPHERE_AT_CALLER
 
 // The sign bit changes and nothing else, as on the x87 unit.
 inline Extended Negate(Extended x)

@@ -4,29 +4,11 @@
 #include <limits>
 #include <string>
 
+#include "console.h"
 #include "error_codes.h"
 #include "platform.h"
 
 namespace {
-
-ReportConsole reportConsole;
-
-// The position of a failing place: the offset of the return address into it,
-// or in WebAssembly the place's mark.
-uint32_t PositionOf(const void* returnAddress)
-{
-#if defined(__wasm__)
-    static_cast<void>(returnAddress);
-    return failingPlace;
-#else
-    return ProgramOffset(returnAddress);
-#endif
-}
-
-__attribute__((noinline)) uint32_t PositionHere()
-{
-    return PositionOf(__builtin_return_address(0));
-}
 
 struct Text {
     char* out;
@@ -152,35 +134,29 @@ size_t ComposeReport(const Failure& failure, const char* moduleName, size_t modu
     return text.length;
 }
 
-__attribute__((noinline)) void RaiseInOutError(int code)
+void RaiseInOutError(int code, const FailingPlace& place)
 {
-    ReportFailure({FailureKind::InOutError, code, PositionOf(__builtin_return_address(0))});
+    ReportFailure({FailureKind::InOutError, code, ProgramOffset(&place)});
 }
 
-__attribute__((noinline)) void RaiseOverflow()
+void RaiseOverflow(const FailingPlace& place)
 {
-    ReportFailure({FailureKind::Overflow, 0, PositionOf(__builtin_return_address(0))});
-}
-
-void ConnectReportConsole(ReportConsole console)
-{
-    reportConsole = console;
+    ReportFailure({FailureKind::Overflow, 0, ProgramOffset(&place)});
 }
 
 void ReportFailure(Failure failure)
 {
     // The dialogue's output comes before the report. If writing it out fails,
     // or the failing statement had left a code behind, that is reported.
-    if (const int code = reportConsole.writeOutPending()) {
-        MarkFailingPlace();
-        failure = {FailureKind::InOutError, code, PositionHere()};
-    }
+    WriteOutPending();
+    if (const int code = TakeErrorCode())
+        failure = {FailureKind::InOutError, code, ProgramOffset(&FAILING_PLACE)};
 
     char moduleName[kModuleNameCapacity];
     const size_t moduleLength = ExecutableName(moduleName, sizeof moduleName);
     char report[kReportCapacity];
     const size_t length = ComposeReport(failure, moduleName, moduleLength, report);
-    reportConsole.writeError(report, length);
-    reportConsole.writeError(kLineEnd, Length(kLineEnd));
+    WriteError(report, length);
+    WriteError(kLineEnd, Length(kLineEnd));
     EndProcess(1);
 }

@@ -13,67 +13,65 @@ struct Failure {
     uint32_t position;  // where in the program the failure arose
 };
 
-// Both end the run and take the position from their caller's return address
-// (or, in WebAssembly, from the mark). A failing place calls them through
-// RaiseHere, never directly.
-void RaiseInOutError(int code);
-void RaiseOverflow();
-
-// A failing place marks itself, then raises through RaiseHere:
-//   MarkFailingPlace();
-//   RaiseHere(RaiseInOutError, code);
+// A failing place: a statement that can raise a failure. Each one is an
+// object of its own, made at the statement by FAILING_PLACE, and the report's
+// position is that object's offset in the program (ProgramOffset). Since the
+// place is data passed to the raise, no optimiser, linker or later tool can
+// merge two places or lose which one raised: two objects never share an
+// address, and each holds its own text.
 //
-// MarkFailingPlace matters where the caller's address cannot be read alike in
-// every host (WebAssembly: each engine writes its stack trace in its own
-// form). There it stores a constant, kFailingPlaceMark, which the build
-// replaces in each copy of the store in the linked module by the store's own
-// offset in the code section (cmake/page_positions.py); the report takes
-// the offset stored last. It comes first, before the raise's arguments are
-// computed: the WebAssembly optimiser leaves some inlined ranges of the debug
-// information unbounded, and marked there each place still resolves to its
-// own statement (tests/wasm.py holds it). Elsewhere it is nothing, and the
-// position is the return address.
-#if defined(__wasm__)
-inline constexpr uint32_t kFailingPlaceMark = 0x5EA1ED42;
-inline volatile uint32_t failingPlace = 0;
-__attribute__((always_inline)) inline void MarkFailingPlace() { failingPlace = kFailingPlaceMark; }
-#else
-__attribute__((always_inline)) inline void MarkFailingPlace() {}
-#endif
+// The text is kFailingPlaceTag, the source file's name without its folder, a
+// colon and the line, as "failing place dialogue.cpp:101", then zeros. It
+// names the place in any build, with or without debug information:
+// tools/position finds the object at a reported position, or lists them all.
+inline constexpr char kFailingPlaceTag[] = "failing place ";
+inline constexpr size_t kFailingPlaceSize = 48;
 
-// Calls raise(arguments...) as a failing place of its own. The empty asm
-// statement hides from the compiler which function it calls, so that even
-// when it sees the whole program (link-time optimisation) it cannot know that
-// the call never returns: every failing place keeps a call of its own, which
-// is never merged with another place's, and code of its own after it. The
-// one instruction after the call belongs to the failing place, so the return
-// address, the reported position, names the failing place's own line. The
-// WebAssembly build takes the mark's position and is not optimised across
-// its units, so there the call is a plain one.
-template <typename... Arguments>
-__attribute__((always_inline)) inline void RaiseHere(void (*raise)(Arguments...), Arguments... arguments)
+struct FailingPlace {
+    char text[kFailingPlaceSize];
+};
+
+// The place's text for the source path and line. A file name too long for
+// the object is cut; the line is always whole.
+constexpr FailingPlace MakeFailingPlace(const char* path, unsigned line)
 {
-#if defined(__wasm__)
-    raise(arguments...);
-#else
-    asm("" : "+r"(raise));
-    raise(arguments...);
-    asm volatile("nop");
-#endif
+    FailingPlace place{};
+    size_t length = 0;
+    for (const char* c = kFailingPlaceTag; *c != 0; ++c)
+        place.text[length++] = *c;
+    const char* name = path;
+    for (const char* c = path; *c != 0; ++c) {
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    }
+    constexpr size_t kLineRoom = 1 + 10 + 1;  // the colon, every digit, a zero
+    for (const char* c = name; *c != 0 && length < kFailingPlaceSize - kLineRoom; ++c)
+        place.text[length++] = *c;
+    place.text[length++] = ':';
+    char digits[10] = {};
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + line % 10);
+        line /= 10;
+    } while (line != 0);
+    while (count > 0)
+        place.text[length++] = digits[--count];
+    return place;
 }
 
-// The console as the report uses it. The report knows no console of its own
-// and the console knows nothing of the report: the dialogue connects the two
-// before its run.
-struct ReportConsole {
-    // Writes out pending standard output; returns the error code that is then
-    // pending, and clears it (0: none).
-    int (*writeOutPending)();
-    // Writes the bytes to standard error; a failure there is not reported,
-    // since nothing is left to tell it to.
-    void (*writeError)(const char* bytes, size_t count);
-};
-void ConnectReportConsole(ReportConsole console);
+// The failing place of the statement it is written in. The lambda makes the
+// object static and its own: every expansion of the macro is a new lambda
+// with a new object, which the program keeps even where no run reaches it,
+// so that the list of places is the code's.
+#define FAILING_PLACE                                                                                     \
+    ([]() -> const FailingPlace& {                                                                        \
+        __attribute__((used)) static constexpr FailingPlace place = MakeFailingPlace(__FILE__, __LINE__); \
+        return place;                                                                                     \
+    }())
+
+// Both end the run with a failure positioned at the place.
+[[noreturn]] void RaiseInOutError(int code, const FailingPlace& place);
+[[noreturn]] void RaiseOverflow(const FailingPlace& place);
 
 // Writes out pending standard output, then the report, and ends the process
 // with exit status 1.

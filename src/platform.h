@@ -42,9 +42,8 @@ size_t ExecutableName(char* out, size_t capacity);
 // error number maps to, or 0 for a number without a message there.
 int NamedErrorCode(int code);
 
-// The offset of an address in the program from the executable's load base.
-// Not in WebAssembly, whose engines do not give a return address alike: there
-// the failing place's mark is the position (failure.h).
+// The offset of an address in the program from the executable's load base
+// (in WebAssembly, the address in the module's memory).
 uint32_t ProgramOffset(const void* address);
 
 // Process-wide set-up before the dialogue starts.

@@ -95,6 +95,13 @@ int NamedErrorCode(int code)
     return code == sphere_host_not_found_number() ? kErrorFileNotFound : 0;
 }
 
+// An address in the module's linear memory, where the linked module fixes
+// its data: the same in every host.
+uint32_t ProgramOffset(const void* address)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+}
+
 void StartProcess() {}
 
 // Under node the process ends with the status; the page's Module.onExit

@@ -18,14 +18,14 @@ constexpr ExtendedBits kSurfaceFactor = {0xC90FDAA22168C235, 0x4002};
 void SphereVolume(double radius, double& volume)
 {
     const Extended r = Widen(radius);
-    const Extended square = Multiply(r, r);
-    const Extended cube = Multiply(square, r);
-    volume = StoreDouble(Multiply(cube, FromBits(kVolumeFactor)));
+    const Extended square = Multiply(r, r, FAILING_PLACE);
+    const Extended cube = Multiply(square, r, FAILING_PLACE);
+    volume = StoreDouble(Multiply(cube, FromBits(kVolumeFactor), FAILING_PLACE), FAILING_PLACE);
 }
 
 void SphereSurface(double radius, double& surface)
 {
     const Extended r = Widen(radius);
-    const Extended square = Multiply(r, r);
-    surface = StoreDouble(Multiply(square, FromBits(kSurfaceFactor)));
+    const Extended square = Multiply(r, r, FAILING_PLACE);
+    surface = StoreDouble(Multiply(square, FromBits(kSurfaceFactor), FAILING_PLACE), FAILING_PLACE);
 }

@@ -114,11 +114,4 @@ mergeInto(LibraryManager.library, {
   sphere_host_input_output_error_number: function () {
     return sphereHost.inputOutputError;
   },
-
-  // The position of a failure is the failing place's mark (failure.h), not
-  // a return address: no stack trace is read.
-  emscripten_return_address__deps: [],
-  emscripten_return_address: function () {
-    return 0;
-  },
 });

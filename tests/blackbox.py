@@ -31,14 +31,17 @@ import unittest
 
 import deadlines
 import program
-from program import PROMPT, RADIUS_ONE, lines
-import failing_lines
+from program import PROMPT, RADIUS_ONE, RADIUS_ZERO, lines
+import failing_places
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 MODULE = os.environ.get("SPHERE_MODULE", os.path.basename(PROGRAM or "sphere")).encode()
 NATIVE = not RUNNER
 TARGET = os.environ.get("SPHERE_TARGET", "linux")
+# The file that holds the failing places: the program, or under node the
+# module beside its script.
+PLACES = os.path.splitext(PROGRAM)[0] + ".wasm" if PROGRAM and TARGET == "node" else PROGRAM
 LAUNCHER = os.environ.get("SPHERE_LAUNCHER")
 
 # The messages for faults made on the Unix side of the process. A Windows
@@ -57,9 +60,6 @@ FAULT_MESSAGES = FAULT_MESSAGES[TARGET]
 # Under wine a closed descriptor does not stay closed: wine's own files take
 # its number. The Windows tests hand the program missing handles instead.
 unix_descriptors_only = unittest.skipIf(TARGET == "windows", "a closed descriptor is no Windows notion")
-# Node opens a closed descriptor 0-2 on /dev/null before the program starts.
-descriptors_left_closed = unittest.skipIf(TARGET == "node", "node reopens a closed descriptor 0-2 on /dev/null"
-                                          " (the module tells a reopened output apart, not the input)")
 
 REPORT = program.report_pattern(re.escape(MODULE))
 
@@ -213,11 +213,13 @@ class Faults(unittest.TestCase):
         return found[1]
 
     @unix_descriptors_only
-    @descriptors_left_closed
-    def test_closed_standard_input_is_104(self):
+    def test_closed_standard_input(self):
         status, out, err = run(None, preexec_fn=closing(0))
-        self.assertEqual((status, out), (1, PROMPT))
-        self.assertReport(err, "EInOutError", "I/O error 104")
+        if TARGET == "node":  # node opens it on /dev/null: an empty input
+            self.assertEqual((status, out, err), (0, RADIUS_ZERO, b""))
+        else:
+            self.assertEqual((status, out), (1, PROMPT))
+            self.assertReport(err, "EInOutError", "I/O error 104")
 
     @unix_descriptors_only
     def test_closed_standard_output_is_105(self):
@@ -277,30 +279,9 @@ class Faults(unittest.TestCase):
         self.assertTrue(data.startswith(PROMPT), data)
         self.assertReport(data[len(PROMPT):], "EInOutError", "Invalid numeric input")
 
-    def test_positions_tell_the_failing_places_apart(self):
-        with open("/dev/full", "wb") as full:  # a character device: the prompt's push fails
-            places = {
-                "input statement": run(b"abc\n")[2],
-                "store": run(b"1e309\n")[2],
-                "conversion": run(b"1e4933\n")[2],
-                "volume": run(b"1e120\n")[2],
-                "prompt": run(b"1\n", stdout=full)[2],
-            }
-        positions = {name: report(err)[1] for name, err in places.items()}
-        self.assertEqual(len(set(positions.values())), len(positions), positions)
-        self.assertEqual(report(run(b"xyz\n")[2])[1], positions["input statement"])
-
-    @unittest.skipUnless(NATIVE and shutil.which("addr2line"), "needs the native binary and addr2line")
-    def test_position_names_the_source_line(self):
-        sections = subprocess.run(["readelf", "-S", "-W", PROGRAM], capture_output=True, text=True).stdout
-        if ".debug_line" not in sections:
-            self.skipTest("the binary carries no line table")
-        for stdin, place in failing_lines.cases():
-            with self.subTest(stdin=stdin):
-                position = report(run(stdin)[2])[1]
-                where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, position],
-                                       capture_output=True, text=True).stdout
-                self.assertIn(place, failing_lines.named_places(where), where)
+    def test_each_failure_names_its_own_place(self):
+        failing_places.check(PLACES, command())
+        self.assertEqual(report(run(b"xyz\n")[2])[1], report(run(b"abc\n")[2])[1])
 
 
 @unittest.skipUnless(NATIVE and TARGET == "linux", "runs the Linux binary itself under other names")
@@ -648,17 +629,6 @@ class WindowsPaths(unittest.TestCase):
                              b"")
         finally:
             session.close()
-
-    @unittest.skipUnless(shutil.which("addr2line"), "needs addr2line")
-    def test_position_plus_the_image_base_names_the_source_line(self):
-        headers = subprocess.run(["objdump", "-p", PROGRAM], capture_output=True, text=True).stdout
-        image_base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)$", headers, re.M).group(1), 16)
-        for stdin, place in failing_lines.cases():
-            with self.subTest(stdin=stdin):
-                position = int(report(run(stdin)[2])[1], 16)
-                where = subprocess.run(["addr2line", "-i", "-e", PROGRAM, hex(image_base + position)],
-                                       capture_output=True, text=True).stdout
-                self.assertIn(place, failing_lines.named_places(where), where)
 
     def test_report_names_the_module_in_the_consoles_code_page(self):
         # é is in the OEM code pages 437 and 852, ř only in 852 and the UTF

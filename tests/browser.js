@@ -18,10 +18,10 @@
 // - nothing sticks out sideways: the page's scroll width and the console's
 //   right edge stay within the device's width, at 320, 390, 768 and 1280 px,
 //   and the console takes the new width of a rotation, its lines kept;
-// - a failure report's position is the same as under node, for each failing
-//   place: the input's check, the overflows of the radius and of the volume,
-//   and a prompt that cannot be written (the test runs the module itself on
-//   a terminal of its own, whose output fails); the four positions differ;
+// - a failure report's position is the same as under node, for each failure
+//   of tests/failing_places.py (the test runs the module itself on a
+//   terminal of its own, whose output fails for the prompt's); under node
+//   that script holds each position apart and on its own line;
 // - axe-core finds no violation of WCAG 2.1 A and AA; the output is a live
 //   region (role log) that comes to hold the last line;
 // - no uncaught error and no console error on the page, in any case;
@@ -596,28 +596,24 @@ function writeWorker(directory) {
     '-P', path.join(__dirname, '..', 'cmake', 'page_worker.cmake')]);
 }
 
-// The failing places whose positions each engine must give as node does:
-// the input, and the descriptor whose writes fail (0: none).
-const FAILING_PLACES = [
-  ['abc', 'abc\n', 0],
-  ['1e400', '1e400\n', 0],
-  ['1e120', '1e120\n', 0],
-  ['a failing prompt', '1\n\n', 1],
-];
+// The failures of tests/failing_places.py, whose positions each engine must
+// give as node does: the name, the input, and the descriptor whose writes
+// fail (0: none).
+const PLACES_SCRIPT = path.join(__dirname, 'failing_places.py');
+const FAILING_PLACES = JSON.parse(execFileSync('python3', [PLACES_SCRIPT, 'cases'], { encoding: 'utf8' }))
+  .map(([name, input, fullOutput]) => [name, input, fullOutput ? 1 : 0]);
 const ENOSPC = 28;
 const position = report => (/ at ([0-9A-F]{8})\.\r?\n/.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
 
-// Under node, the page's own module on the process's streams: a failing
-// output is /dev/full, whose writes fail with ENOSPC.
+// Under node, the page's own module on the process's streams, checked by
+// tests/failing_places.py: each failure's position is its own and
+// tools/position names its line there. Its rows are "name position place".
 function nodePositions() {
-  const full = fs.openSync('/dev/full', 'w');
-  try {
-    return FAILING_PLACES.map(([, input, failing]) => position(spawnSync(process.execPath,
-      [path.join(pageDir, 'sphere.js')], { input, stdio: ['pipe', failing === 1 ? full : 'pipe', 'pipe'],
-        encoding: 'latin1', timeout: SECONDS * 1000 }).stderr));
-  } finally {
-    fs.closeSync(full);
-  }
+  const checked = spawnSync('python3', [PLACES_SCRIPT, 'check', path.join(pageDir, 'sphere.js')],
+    { env: { ...process.env, SPHERE_RUNNER: process.execPath }, encoding: 'utf8', timeout: SECONDS * 1000 });
+  const rows = new Map(checked.stdout.trim().split('\n').map(row => row.trim().split(/\s+/)));
+  return { positions: FAILING_PLACES.map(([name]) => rows.get(name)),
+    shown: checked.stdout.trim().split('\n').join(', '), fault: checked.status === 0 ? null : checked.stderr };
 }
 
 // In the page, the module run on a terminal of the test's own, one place
@@ -875,12 +871,11 @@ async function main() {
   fs.cpSync(pageDir, servedDir, { recursive: true });
   const served = await site(servedDir);
   say(`page served at ${served.url} from ${servedDir}, a copy of ${pageDir}`);
-  served.nodePositions = nodePositions();
-  const distinct = new Set(served.nodePositions).size === FAILING_PLACES.length
-    && served.nodePositions.every(place => /^[0-9A-F]{8}$/.test(place));
-  say(`${distinct ? 'same' : 'DIFFERENT'}: node the failing places' positions, one a place: ` +
-      FAILING_PLACES.map(([name], i) => `${name} ${served.nodePositions[i]}`).join(', '));
-  let failures = distinct ? 0 : 1;
+  const underNode = nodePositions();
+  served.nodePositions = underNode.positions;
+  say(`${underNode.fault ? 'DIFFERENT' : 'same'}: node, each failing place at a position of its own on its own line: ` +
+      (underNode.fault || underNode.shown));
+  let failures = underNode.fault ? 1 : 0;
   try {
     for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])
       failures += await runEngine(engine, served);

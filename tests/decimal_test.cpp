@@ -90,11 +90,11 @@ TEST(ParseDecimal, MinusGivesTheExactNegation)
 TEST(ParseDecimal, RoundsTwiceWhenStored)
 {
     const double nearest = std::strtod("8.20022392", nullptr);
-    EXPECT_EQ(StoreDouble(FromBits(Parse("8.20022392"))), std::nextafter(nearest, 0.0));
-    EXPECT_EQ(StoreDouble(FromBits(Parse("1e-2"))), 0.01);
-    EXPECT_EQ(StoreDouble(FromBits(Parse("1e-320"))), std::strtod("1e-320", nullptr));
-    EXPECT_EQ(StoreDouble(FromBits(Parse("1e-400"))), 0.0);
-    EXPECT_EQ(StoreDouble(FromBits(Parse("1.7976931348623158e308"))), DBL_MAX);
+    EXPECT_EQ(StoreDouble(FromBits(Parse("8.20022392")), FAILING_PLACE), std::nextafter(nearest, 0.0));
+    EXPECT_EQ(StoreDouble(FromBits(Parse("1e-2")), FAILING_PLACE), 0.01);
+    EXPECT_EQ(StoreDouble(FromBits(Parse("1e-320")), FAILING_PLACE), std::strtod("1e-320", nullptr));
+    EXPECT_EQ(StoreDouble(FromBits(Parse("1e-400")), FAILING_PLACE), 0.0);
+    EXPECT_EQ(StoreDouble(FromBits(Parse("1.7976931348623158e308")), FAILING_PLACE), DBL_MAX);
 }
 
 TEST(ParseDecimalDeathTest, ScalingBeyondTheExtendedRangeOverflows)
@@ -109,8 +109,8 @@ TEST(ParseDecimalDeathTest, ScalingBeyondTheExtendedRangeOverflows)
 
 TEST(StoreDoubleDeathTest, AtTheOverflowLimitOfADoubleOverflows)
 {
-    EXPECT_EXIT(StoreDouble(FromBits(Parse("1.7976931348623159e308"))), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(StoreDouble(FromBits(Parse("-1e309"))), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(StoreDouble(FromBits(Parse("1.7976931348623159e308")), FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(StoreDouble(FromBits(Parse("-1e309")), FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
 }
 
 // Each table entry is the extended value nearest to its power of ten, which

@@ -56,13 +56,13 @@ TEST(ExtendedOperations, InfiniteAndNaNOperandsCarryThroughWithoutFailure)
     const Extended infinity = PositiveInfinity();
     const Extended nan = FromBits({0xC000000000000000, kExtendedExponentMask});
     const Extended two = FromBits({kTop, kOne + 1});
-    EXPECT_TRUE(IsInfinite(Multiply(infinity, two)));
-    EXPECT_TRUE(IsInfinite(Divide(infinity, two)));
-    EXPECT_TRUE(IsInfinite(Add(two, infinity)));
-    EXPECT_TRUE(std::isinf(StoreDouble(infinity)));
-    EXPECT_TRUE(IsNaN(Multiply(nan, two)));
-    EXPECT_TRUE(IsNaN(Add(infinity, Negate(infinity))));
-    EXPECT_TRUE(std::isnan(StoreDouble(nan)));
+    EXPECT_TRUE(IsInfinite(Multiply(infinity, two, FAILING_PLACE)));
+    EXPECT_TRUE(IsInfinite(Divide(infinity, two, FAILING_PLACE)));
+    EXPECT_TRUE(IsInfinite(Add(two, infinity, FAILING_PLACE)));
+    EXPECT_TRUE(std::isinf(StoreDouble(infinity, FAILING_PLACE)));
+    EXPECT_TRUE(IsNaN(Multiply(nan, two, FAILING_PLACE)));
+    EXPECT_TRUE(IsNaN(Add(infinity, Negate(infinity), FAILING_PLACE)));
+    EXPECT_TRUE(std::isnan(StoreDouble(nan, FAILING_PLACE)));
 }
 
 TEST(ExtendedOperationsDeathTest, FiniteOperandsWithAnInfiniteResultOverflow)
@@ -70,10 +70,10 @@ TEST(ExtendedOperationsDeathTest, FiniteOperandsWithAnInfiniteResultOverflow)
     const Extended largest = FromBits({kAllOnes, 0x7FFE});
     const Extended two = FromBits({kTop, kOne + 1});
     const Extended half = FromBits({kTop, kOne - 1});
-    EXPECT_EXIT(Multiply(largest, two), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(Divide(largest, half), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(Add(largest, largest), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(StoreDouble(largest), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(Multiply(largest, two, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(Divide(largest, half, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(Add(largest, largest, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(StoreDouble(largest, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dialogue.h"
 #include "extended.h"
 #include "platform.h"
 
@@ -11,6 +10,5 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     SetUpExtendedArithmetic();
     StartProcess();
-    ConnectReportToConsole();
     return RUN_ALL_TESTS();
 }

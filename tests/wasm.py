@@ -1,14 +1,10 @@
 #!/usr/bin/env python3
 """Tests of the WebAssembly build under node that blackbox.py has no case for:
-the console on a pseudo-terminal, a read that returns what is there, and the
-report's position, an offset in the module's code section, naming the
-failing line.
+the console on a pseudo-terminal and a read that returns what is there.
 
-usage: wasm.py SPHERE_JS DEBUG_WASM [unittest options]
+usage: wasm.py SPHERE_JS [unittest options]
 
-SPHERE_RUNNER is the command that runs SPHERE_JS (node). DEBUG_WASM is the
-module with its debug information (sphere.debug.wasm), which emscripten's
-emsymbolizer.py resolves a position with.
+SPHERE_RUNNER is the command that runs SPHERE_JS (node).
 """
 
 import os
@@ -19,14 +15,11 @@ import sys
 import unittest
 
 import deadlines
-import failing_lines
 import program
 from program import PROMPT, RADIUS_ONE
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
-DEBUG_MODULE = os.path.abspath(sys.argv.pop(1))
 COMMAND = shlex.split(os.environ.get("SPHERE_RUNNER", "node")) + [PROGRAM]
-SYMBOLIZER = "/usr/share/emscripten/emsymbolizer.py"
 REPORT = program.report_pattern(rb"sphere")
 
 
@@ -102,21 +95,6 @@ class StandardOutput(unittest.TestCase):
                     self.assertEqual(run.returncode, status, run.stderr)
                     found = program.parse_report(REPORT, run.stderr)
                     self.assertEqual(found and found[2], message, run.stderr)
-
-
-@unittest.skipUnless(os.path.exists(DEBUG_MODULE) and os.path.exists(SYMBOLIZER),
-                     "needs the module's debug information and emsymbolizer.py")
-class Positions(unittest.TestCase):
-    def test_position_names_the_source_line(self):
-        # The position counts from the start of the code section.
-        for stdin, place in failing_lines.cases():
-            with self.subTest(stdin=stdin):
-                report = subprocess.run(COMMAND, input=stdin, capture_output=True, timeout=60).stderr
-                found = program.parse_report(REPORT, report)
-                self.assertIsNotNone(found, report)
-                where = subprocess.run([sys.executable, SYMBOLIZER, "--addrtype", "code", DEBUG_MODULE,
-                                        "0x" + found[1]], capture_output=True, text=True, timeout=120)
-                self.assertIn(place, failing_lines.named_places(where.stdout), where.stdout + where.stderr)
 
 
 if __name__ == "__main__":

@@ -101,6 +101,14 @@ build_reference() {
   cmake --build --preset native --target sphere
 }
 
+# build_portable: the portable (MPFR) build in build-portable/, and
+# build/sphere, whose bytes it must give.
+build_portable() {
+  build_reference
+  tools/needs libmpfr-dev
+  build_preset portable
+}
+
 # start_wine PROGRAM: a fresh wine prefix in the scratch folder and one wine
 # server for all the runs that follow, stopped on exit; sets wine64. The first
 # run under a new server starts wine's background services, which keep the

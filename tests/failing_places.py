@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The failing places, as the program and its sources give them, and the five
+failures that the tests provoke, each with the source line that its report's
+position must name.
+
+The program's own list comes from tools/position, which reads the place
+objects that FAILING_PLACE puts into the program; it must be the list of
+FAILING_PLACE statements in src/, so that a new place is found without an
+edit here. A provoked failure's line is found in the source by its text, so
+that the table holds as the code moves.
+
+usage: failing_places.py check PROGRAM     runs PROGRAM on each failure, prints
+                                          its position and place, and fails
+                                          unless each names its own line and
+                                          the program's list is the sources'
+       failing_places.py fixture PROGRAM   the same for the two arms of
+                                          tests/two_places.cpp
+       failing_places.py expected NAME     the FILE:LINE of a failure
+       failing_places.py cases             the failures as JSON: name, input,
+                                          whether the output is a full device
+
+SPHERE_RUNNER, when set, is the command that runs PROGRAM (an emulator, or
+node for a module's script, whose places are in the .wasm file beside it).
+"""
+
+import collections
+import json
+import os
+import shlex
+import subprocess
+import sys
+
+import program
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+SOURCE = os.path.join(ROOT, "src")
+RESOLVER = os.path.join(ROOT, "tools", "position")
+REPORT = program.report_pattern()
+
+# (name, input, whether standard output is a full device, source file, the
+# text of the failing line, and the text of a line before it when the
+# failing text occurs earlier too)
+FAILURES = [
+    ("prompt", b"1\n", True, "dialogue.cpp", "CheckConsoleError(FAILING_PLACE);", None),  # its push fails
+    ("input", b"abc\n", False, "dialogue.cpp", "CheckConsoleError(FAILING_PLACE);", "Radius = StoreDouble("),
+    ("store", b"1e309\n", False, "dialogue.cpp", "Radius = StoreDouble(", None),
+    ("volume", b"1e120\n", False, "sphere.cpp", "volume = StoreDouble(", None),
+    ("conversion", b"1e4933\n", False, "decimal.cpp", "value = ScaleByPowerOfTen(value, n,", None),
+]
+NAMES = [failure[0] for failure in FAILURES]
+
+# The arms of the fixture: its input, and the text of its line.
+FIXTURE = "two_places.cpp"
+ARMS = [("first", b"1", "// the first arm"), ("second", b"2", "// the second arm")]
+
+
+def source_lines(file, folder=SOURCE):
+    with open(os.path.join(folder, file)) as source:
+        return source.read().splitlines()
+
+
+def expected(name):
+    """FILE:LINE of the failing line of the failure called name."""
+    _, _, _, file, text, after = FAILURES[NAMES.index(name)]
+    lines = source_lines(file)
+    start = 0 if after is None else next(i for i, line in enumerate(lines) if after in line) + 1
+    return f"{file}:{next(i for i in range(start, len(lines)) if text in lines[i]) + 1}"
+
+
+def in_sources():
+    """FILE:LINE of every FAILING_PLACE in src/, as often as it stands there;
+    its definition and the comments are no place."""
+    found = collections.Counter()
+    for file in sorted(os.listdir(SOURCE)):
+        for number, line in enumerate(source_lines(file), 1):
+            code = line.split("//")[0]
+            if not code.lstrip().startswith("#define"):
+                found[f"{file}:{number}"] += code.count("FAILING_PLACE")
+    return +found
+
+
+def listed(program):
+    """{position: FILE:LINE} of the places in the program (tools/position)."""
+    result = subprocess.run([sys.executable, RESOLVER, "--list", program], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return {position: place for position, place in (line.split() for line in result.stdout.splitlines())}
+
+
+def provoke(command, stdin, full_output):
+    """The position in the report of a failing run of command. A run that
+    ends with status 1 and writes nothing on standard error is made once
+    more: wine, very rarely, ends so before the program has started."""
+    for attempt in ("first", "second"):
+        with open("/dev/full" if full_output else os.devnull, "wb") as output:
+            result = subprocess.run(command, input=stdin, stdout=output, stderr=subprocess.PIPE, timeout=300)
+        if result.returncode != 1 or result.stderr:
+            break
+        print(f"{stdin!r}: the {attempt} run wrote no report", file=sys.stderr)
+    found = program.parse_report(REPORT, result.stderr)
+    if result.returncode != 1 or found is None:
+        raise AssertionError(f"{stdin!r}: status {result.returncode} and no report: {result.stderr!r}")
+    return found[1]
+
+
+def differences(places, runs, command):
+    """Rows "name position FILE:LINE" of each run (name, input, whether
+    standard output is a full device, its expected FILE:LINE), and the faults:
+    a position that names another line, or that another run gave too."""
+    rows, faults, seen = [], [], {}
+    for name, stdin, full_output, wanted in runs:
+        position = provoke(command, stdin, full_output)
+        place = places.get(position, "no place")
+        rows.append(f"{name:<10} {position} {place}")
+        if place != wanted:
+            faults.append(f"{name}: the position {position} names {place}, not {wanted}")
+        if position in seen:
+            faults.append(f"{name} and {seen[position]} share the position {position}")
+        seen[position] = name
+    return rows, faults
+
+
+def check(program, command):
+    """The rows of every failure; raises AssertionError when the program's
+    places are not the sources' or a failure's position is not its own."""
+    places = listed(program)
+    rows, faults = differences(places, [(name, stdin, full, expected(name)) for name, stdin, full, *_ in FAILURES],
+                               command)
+    if collections.Counter(places.values()) != in_sources():
+        faults.append(f"the program's places {sorted(places.values())} are not the sources' "
+                      f"{sorted(in_sources().elements())}")
+    if faults:
+        raise AssertionError("\n".join(rows + faults))
+    return rows
+
+
+def check_fixture(program, command):
+    """The rows of the fixture's arms; raises AssertionError unless each
+    arm's position is its own and names its line."""
+    lines = source_lines(FIXTURE, os.path.dirname(os.path.abspath(__file__)))
+    runs = [(name, stdin, False, f"{FIXTURE}:{next(i for i, line in enumerate(lines, 1) if text in line)}")
+            for name, stdin, text in ARMS]
+    rows, faults = differences(listed(program), runs, command)
+    if faults:
+        raise AssertionError("\n".join(rows + faults))
+    return rows
+
+
+def main(arguments):
+    checks = {"check": check, "fixture": check_fixture}
+    if len(arguments) == 2 and arguments[0] in checks:
+        program = os.path.abspath(arguments[1])
+        places = os.path.splitext(program)[0] + ".wasm" if program.endswith(".js") else program
+        command = shlex.split(os.environ.get("SPHERE_RUNNER", "")) + [program]
+        try:
+            print("\n".join(checks[arguments[0]](places, command)))
+        except AssertionError as fault:
+            sys.exit(str(fault))
+    elif arguments == ["cases"]:
+        print(json.dumps([[name, stdin.decode(), full_output] for name, stdin, full_output, *_ in FAILURES]))
+    elif len(arguments) == 2 and arguments[0] == "expected" and arguments[1] in NAMES:
+        print(expected(arguments[1]))
+    else:
+        sys.exit(__doc__[__doc__.index("usage:"):])
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
