@@ -3,7 +3,8 @@
 canaries and the C library's length-checked calls in the program's own
 functions, the GOT inside the segment made read-only after start-up, no
 executable stack, and for a dynamic program a position-independent executable
-bound at start-up that loads the C library alone. A statically linked program
+bound at start-up that loads the C library alone (but for what --may-need
+names). A statically linked program
 stays at its fixed address; that its C library applies the read-only segment
 is checked on a run under strace.
 
