@@ -14,8 +14,9 @@ LIBRARY is the archive of the program's own code (its functions, with main,
 are the own functions). --may-need= names further libraries a dynamic program
 may load (mpfr,gmp where the portable arithmetic is linked shared;
 stdc++,gcc_s,m where the C++ runtime is: a build without
-SPHERE_STATIC_RUNTIME). The dynamic loader may be needed too: a link with
--z pack-relative-relocs, or by Clang 13 to 15, names it.
+SPHERE_STATIC_RUNTIME). The dynamic loader may be needed too: some
+toolchains name it (some Clang versions, some links with
+-z pack-relative-relocs).
 --fortify-level= gives the level of length-checked calls the build compiles
 with (_FORTIFY_SOURCE), 0 for none (a build that does not optimise). Below
 level 3 a call is checked only where the compiler knows the buffer's size
