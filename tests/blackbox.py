@@ -15,7 +15,6 @@ only Windows has.
 import errno
 import fcntl
 import os
-import pty
 import re
 import select
 import shlex
@@ -30,6 +29,7 @@ import tty
 import unittest
 
 import deadlines
+from terminal import open_terminal
 import program
 from program import PROMPT, RADIUS_ONE, RADIUS_ZERO, lines
 import failing_places
@@ -337,11 +337,8 @@ class Timing(unittest.TestCase):
     """When bytes reach the reader, shown by where the program waits."""
 
     def test_console_gets_the_prompt_before_the_wait_and_whole_lines(self):
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST   # bytes as written, no CR inserted
-        attributes[3] &= ~termios.ECHO    # typed bytes are not output
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        # Bytes as written, no CR inserted; typed bytes are not output.
+        master, slave = open_terminal(output_off=termios.OPOST, local_off=termios.ECHO)
         process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
         os.close(slave)
         try:
@@ -369,10 +366,7 @@ class Timing(unittest.TestCase):
         # ends the input before the number: the radius is 0.
         for keys, radius in [(b"\x16\x1a\n2.5\n\n", b"   0.00"), (b"\x1a\n2.5\n\n", b"   2.50")]:
             with self.subTest(keys=keys):
-                master, slave = pty.openpty()
-                attributes = termios.tcgetattr(slave)
-                attributes[3] |= termios.ICANON | termios.ISIG | termios.IEXTEN
-                termios.tcsetattr(slave, termios.TCSANOW, attributes)
+                master, slave = open_terminal(local_on=termios.ICANON | termios.ISIG | termios.IEXTEN)
                 process = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE)
                 os.close(slave)
                 try:
@@ -437,7 +431,7 @@ class WriteRequests(unittest.TestCase):
             return process.returncode, log.read()
 
     def test_console_gets_one_request_per_statement(self):
-        master, slave = pty.openpty()
+        master, slave = open_terminal()
         try:
             status, log = self.traced(b"1\n\n", slave)
         finally:
@@ -492,7 +486,7 @@ class ConsoleSession:
     wine turns into a console of its own."""
 
     def __init__(self, arguments, env=None):
-        self.master, slave = pty.openpty()
+        self.master, slave = open_terminal()
         # Raw from the start: keys typed before the console sets its own mode
         # must not be translated by the terminal.
         tty.setraw(slave)
@@ -596,7 +590,7 @@ class WindowsPaths(unittest.TestCase):
     def test_console_shows_each_statement_in_one_write(self):
         if not shutil.which("strace"):
             self.skipTest("needs strace")
-        master, slave = pty.openpty()
+        master, slave = open_terminal()
         try:
             with tempfile.NamedTemporaryFile("r") as log:
                 result = deadlines.run(["strace", "-f", "-qq", "-e", "trace=write", "-s", "256", "-o", log.name]

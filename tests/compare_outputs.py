@@ -19,7 +19,6 @@ import concurrent.futures
 import os
 import random
 import shlex
-import subprocess
 import sys
 import time
 
@@ -92,8 +91,9 @@ def random_token(rng):
 
 
 def run(command, stdin):
-    result = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-    return result.returncode, result.stdout, without_module_and_position(result.stderr)
+    """(status, stdout, stderr masked) of a run, and whether it was made again."""
+    result, again = program.run(command, stdin, timeout=120)
+    return (result.returncode, result.stdout, without_module_and_position(result.stderr)), again
 
 
 def without_module_and_position(stderr):
@@ -103,10 +103,6 @@ def without_module_and_position(stderr):
     if match is None:
         return stderr
     return b"Exception %s in module M at P.\r\n%s.\r\n\r\n" % (match.group(1), match.group(3))
-
-
-def never_started(result):
-    return result == (1, b"", b"")
 
 
 def main():
@@ -121,10 +117,7 @@ def main():
     inputs = CHOSEN + [token.encode() + rng.choice([b"\n\n", b"\r\n\r\n", b" \n", b""]) for token in tokens]
 
     def compare(stdin):
-        expected, got = run(reference, stdin), run(candidate, stdin)
-        rerun = never_started(got)
-        if rerun:
-            got = run(candidate, stdin)
+        (expected, _), (got, rerun) = run(reference, stdin), run(candidate, stdin)
         return stdin, expected, got, rerun
 
     start = time.monotonic()

@@ -13,17 +13,17 @@ the end of input.
 """
 
 import os
-import pty
 import subprocess
 import sys
 
 import deadlines
+from terminal import open_terminal
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    master, slave = pty.openpty()
+    master, slave = open_terminal()
     terminal_name = os.ttyname(slave)
     process = subprocess.Popen([sys.argv[1]], stdin=slave, stdout=slave, stderr=slave)
     os.close(slave)

@@ -101,16 +101,14 @@ TEST(ParseDecimalDeathTest, ScalingBeyondTheExtendedRangeOverflows)
 {
     for (const char* token : {"1e4933", "1e5000", "1e5119", "0.5e5120", "99999e4929"}) {
         Extended value = PositiveZero();
-        EXPECT_EXIT(ParseDecimal(token, value), testing::ExitedWithCode(1),
-                    "Exception EOverflow in module [^ ]+ at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n")
-            << token;
+        EXPECT_EXIT(ParseDecimal(token, value), testing::ExitedWithCode(1), kOverflowReport) << token;
     }
 }
 
 TEST(StoreDoubleDeathTest, AtTheOverflowLimitOfADoubleOverflows)
 {
-    EXPECT_EXIT(StoreDouble(FromBits(Parse("1.7976931348623159e308")), FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(StoreDouble(FromBits(Parse("-1e309")), FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(StoreDouble(FromBits(Parse("1.7976931348623159e308")), FAILING_PLACE), testing::ExitedWithCode(1), kOverflowReport);
+    EXPECT_EXIT(StoreDouble(FromBits(Parse("-1e309")), FAILING_PLACE), testing::ExitedWithCode(1), kOverflowReport);
 }
 
 // Each table entry is the extended value nearest to its power of ten, which

@@ -24,7 +24,6 @@ import decimal
 import fractions
 import math
 import os
-import pty
 import re
 import shlex
 import shutil
@@ -36,6 +35,7 @@ import time
 import unittest
 
 import deadlines
+from terminal import open_terminal
 import program
 
 if len(sys.argv) < 4 or not sys.argv[3].endswith(".md"):
@@ -81,6 +81,7 @@ def page_prose(text):
              r"\&": "", r"\c": ""}
     pieces = []
     for line in text.split("\n"):
+        line = line.split('\\"')[0]  # a comment's text is no prose
         request = re.match(r"\.([BI]|[BIR][BIR]) (.*)", line)
         if request:
             arguments = [quoted or plain for quoted, plain in re.findall(r'"([^"]*)"|(\S+)', request.group(2))]
@@ -89,6 +90,26 @@ def page_prose(text):
             pieces.append(line)
     prose = re.sub(r"\\f[BIRP]", "", " ".join(pieces))
     return re.sub(r"\\(?:\(..|.)", lambda m: words.get(m.group(0), m.group(0)), prose)
+
+
+def marked_figure(text, mark):
+    """The first figure of the manual page's line whose comment is MARK
+    (as in 'is 5120 or more \\" infinite from'): a number such as 5120,
+    -5120, 1.19×10^4932 or 3.5e102, as its text stands. The marks tie a
+    figure to what it means, whatever the sentence around it says."""
+    for line in text.split("\n"):
+        body, _, comment = line.partition('\\"')
+        if comment.strip() == mark:
+            found = re.search(r"-?\d+(?:\.\d+)?(?:×10\^\d+|e\d+)?", page_prose(body))
+            if found:
+                return found.group(0)
+    raise AssertionError(f"the manual page marks no figure as {mark!r}")
+
+
+def scientific(figure):
+    """The digits and the power of ten of a figure such as 1.19×10^4932."""
+    digits, power = figure.split("×10^")
+    return digits, power
 
 
 def sessions(lines):
@@ -161,11 +182,8 @@ class Terminal:
     def session(self, command, screen):
         """Runs command as the example shows it, typing what the example
         shows typed; returns the screen as a terminal renders it."""
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] |= termios.OPOST | termios.ONLCR
-        attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        master, slave = open_terminal(output_on=termios.OPOST | termios.ONLCR,
+                                      local_on=termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN)
         terminal_name = os.ttyname(slave)
         # bash runs a simple command by exec, so this process is the program.
         process = subprocess.Popen(["bash", "-c", command], stdin=slave, stdout=slave, stderr=slave,
@@ -260,6 +278,10 @@ class ManualPageRules(unittest.TestCase):
         cls.at_store = failure(b"1e309\n")[1]
         cls.at_volume = failure(b"1e120\n")[1]
 
+    @classmethod
+    def figure(cls, mark):
+        return marked_figure(read_text(PAGE), mark)
+
     def stated(self, pattern):
         found = re.search(pattern, self.prose)
         self.assertIsNotNone(found, f"the manual page no longer says {pattern!r}")
@@ -282,11 +304,12 @@ class ManualPageRules(unittest.TestCase):
         self.assertEqual((found[0], found[1]), ("EOverflow", position), text)
 
     def test_extended_range(self):
-        found = self.stated(r"When the exponent less the number of fraction digits is (\d+) or more the value is"
-                            r" infinite, and when it is -(\d+) or less the value is 0; otherwise a value beyond"
-                            r" the extended range \(about (\d\.\d+)×10\^(\d+)\) is an overflow")
-        limit, _, digits, power = found.groups()
-        limit = int(limit)
+        limit = int(self.figure("infinite from"))
+        self.assertEqual(int(self.figure("zero from")), -limit)
+        for text in (f"1e{-limit}", f"10e{-limit - 1}"):
+            with self.subTest(text=text):
+                self.assertEqual(run(text.encode() + b"\n")[:2], (0, program.RADIUS_ZERO))
+        digits, power = scientific(self.figure("extended range"))
         infinite = program.lines(b"   +Inf", b"   +Inf", b"   +Inf")
         for text in (f"1e{limit}", f"0.1e{limit + 1}", f"5e{limit}"):
             with self.subTest(text=text):
@@ -301,9 +324,7 @@ class ManualPageRules(unittest.TestCase):
         self.assertFailsAt(f"{decimal.Decimal(digits) - step}e{power}", self.at_store)
 
     def test_largest_radius(self):
-        found = self.stated(r"A radius of about (\d\.\d+)×10\^(\d+) \(2\^1024 - 2\^970\) or more in magnitude does"
-                            r" not fit a double and is an overflow")
-        digits, power = found.groups()
+        digits, power = scientific(self.figure("largest radius"))
         step = decimal.Decimal(1).scaleb(-(len(digits) - 2))
         exact = 2 ** 1024 - 2 ** 970
         self.assertLess(abs(fractions.Fraction(f"{digits}e{power}") - exact),
@@ -316,10 +337,8 @@ class ManualPageRules(unittest.TestCase):
                 self.assertFailsAt(f"{sign}{decimal.Decimal(digits) - step}e{power}", self.at_volume)
 
     def test_largest_radius_with_a_volume(self):
-        found = self.stated(r"The volume is too large for a double, an overflow, when the radius as stored is"
-                            r" (\d\.\d+)×10\^(\d+) or more in magnitude; a number typed a little below it, such as"
-                            r" (\S+), is stored as that double and fails as well")
-        digits, power, typed = found.groups()
+        digits, power = scientific(self.figure("volume limit"))
+        typed = self.figure("typed below")
         limit = float(f"{digits}e{power}")
         self.assertLess(fractions.Fraction(typed), fractions.Fraction(f"{digits}e{power}"))
         for sign in ("", "-"):
@@ -329,9 +348,7 @@ class ManualPageRules(unittest.TestCase):
                 self.assertIsNone(failure(f"{sign}{math.nextafter(limit, 0)!r}\n".encode()))
 
     def test_surface_limit_lies_beyond_the_volumes(self):
-        found = self.stated(r"The surface area would be too large from a radius of (\d\.\d+)×10\^(\d+) on, but such"
-                            r" a radius fails at the volume first")
-        self.assertFailsAt("{}e{}".format(*found.groups()), self.at_volume)
+        self.assertFailsAt("{}e{}".format(*scientific(self.figure("surface limit"))), self.at_volume)
 
 
 if __name__ == "__main__":

@@ -70,10 +70,10 @@ TEST(ExtendedOperationsDeathTest, FiniteOperandsWithAnInfiniteResultOverflow)
     const Extended largest = FromBits({kAllOnes, 0x7FFE});
     const Extended two = FromBits({kTop, kOne + 1});
     const Extended half = FromBits({kTop, kOne - 1});
-    EXPECT_EXIT(Multiply(largest, two, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(Divide(largest, half, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(Add(largest, largest, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
-    EXPECT_EXIT(StoreDouble(largest, FAILING_PLACE), testing::ExitedWithCode(1), "EOverflow");
+    EXPECT_EXIT(Multiply(largest, two, FAILING_PLACE), testing::ExitedWithCode(1), kOverflowReport);
+    EXPECT_EXIT(Divide(largest, half, FAILING_PLACE), testing::ExitedWithCode(1), kOverflowReport);
+    EXPECT_EXIT(Add(largest, largest, FAILING_PLACE), testing::ExitedWithCode(1), kOverflowReport);
+    EXPECT_EXIT(StoreDouble(largest, FAILING_PLACE), testing::ExitedWithCode(1), kOverflowReport);
 }
 
 }  // namespace

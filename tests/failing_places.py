@@ -88,15 +88,9 @@ def listed(program):
 
 
 def provoke(command, stdin, full_output):
-    """The position in the report of a failing run of command. A run that
-    ends with status 1 and writes nothing on standard error is made once
-    more: wine, very rarely, ends so before the program has started."""
-    for attempt in ("first", "second"):
-        with open("/dev/full" if full_output else os.devnull, "wb") as output:
-            result = subprocess.run(command, input=stdin, stdout=output, stderr=subprocess.PIPE, timeout=300)
-        if result.returncode != 1 or result.stderr:
-            break
-        print(f"{stdin!r}: the {attempt} run wrote no report", file=sys.stderr)
+    """The position in the report of a failing run of command."""
+    with open("/dev/full" if full_output else os.devnull, "wb") as output:
+        result, _ = program.run(command, stdin, stdout=output)
     found = program.parse_report(REPORT, result.stderr)
     if result.returncode != 1 or found is None:
         raise AssertionError(f"{stdin!r}: status {result.returncode} and no report: {result.stderr!r}")

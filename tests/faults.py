@@ -15,7 +15,6 @@ binaries of another machine); the strace tests are skipped then.
 """
 
 import os
-import pty
 import re
 import shlex
 import shutil
@@ -26,6 +25,7 @@ import termios
 import unittest
 
 import deadlines
+from terminal import open_terminal
 import program
 from program import PROMPT, RADIUS_ONE, RADIUS_ZERO
 
@@ -47,10 +47,7 @@ def run(faults, stdin=b"1\n\n", console=False):
         result = deadlines.run(RUNNER + [PROGRAM], f"the end of a run with faults {faults}", input=stdin,
                                capture_output=True, env=env)
         return result.returncode, result.stdout, result.stderr
-    master, slave = pty.openpty()
-    attributes = termios.tcgetattr(slave)
-    attributes[1] &= ~termios.OPOST  # bytes as written
-    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    master, slave = open_terminal(output_off=termios.OPOST)  # bytes as written
     try:
         result = deadlines.run(RUNNER + [PROGRAM], f"the end of a run on a terminal with faults {faults}",
                                input=stdin, stdout=slave, stderr=subprocess.PIPE, env=env)

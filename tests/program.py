@@ -3,6 +3,8 @@ everyday dialogues, the form of its report, and the number of the read
 system call in which it waits for input."""
 
 import re
+import subprocess
+import sys
 
 PROMPT = b"zadejte r:"
 
@@ -45,3 +47,31 @@ def read_syscall(executable):
         header = f.read(20)
     machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
     return {62: 0, 3: 3, 183: 63, 21: 3, 22: 3, 243: 63}[machine]
+
+
+
+def run(command, stdin, stdout=subprocess.PIPE, timeout=300):
+    """(result, whether it was made again) of a run of command with the bytes
+    stdin, standard error captured, and standard output too unless given. A
+    run that ends with status 1 having written nothing is made once more:
+    wine, very rarely, ends so before the program has started, and the
+    program always writes its prompt or a report."""
+    for again in (False, True):
+        result = subprocess.run(command, input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
+        if result.returncode != 1 or result.stderr or result.stdout or again:
+            return result, again
+        print(f"{command[0]} ended with status 1 and wrote nothing: made once more", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["radius-one"]:
+        sys.stdout.buffer.write(RADIUS_ONE)
+    elif sys.argv[1:2] == ["run"] and len(sys.argv) > 2:
+        result, _ = run(sys.argv[2:], sys.stdin.buffer.read())
+        sys.stdout.buffer.write(result.stdout)
+        sys.stderr.buffer.write(result.stderr)
+        sys.exit(result.returncode)
+    else:
+        sys.exit("usage: program.py radius-one      writes the standard output of a run for the radius 1\n"
+                 "       program.py run COMMAND...  runs COMMAND on this standard input, once more if it\n"
+                 "                                  wrote nothing and ended with status 1")

@@ -36,6 +36,11 @@ inline double DoubleFromBits(uint64_t bits)
 
 inline Extended ExtendedOf(double d) { return Widen(d); }
 
+// The whole report of an overflow, as a death test's pattern: any module and
+// any position.
+inline constexpr const char* kOverflowReport =
+    "Exception EOverflow in module [^ ]+ at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n";
+
 // The extended value nearest to a positive decimal text in the normal range:
 // from the C library's strtold where long double is the x87 format, from
 // MPFR where the build uses MPFR.

@@ -8,13 +8,13 @@ SPHERE_RUNNER is the command that runs SPHERE_JS (node).
 """
 
 import os
-import pty
 import shlex
 import subprocess
 import sys
 import unittest
 
 import deadlines
+from terminal import open_terminal
 import program
 from program import PROMPT, RADIUS_ONE
 
@@ -27,7 +27,7 @@ class Console(unittest.TestCase):
     """The program on a pseudo-terminal, as in a terminal window."""
 
     def setUp(self):
-        self.master, slave = pty.openpty()
+        self.master, slave = open_terminal()
         self.process = subprocess.Popen(COMMAND, stdin=slave, stdout=slave, stderr=subprocess.PIPE)
         os.close(slave)
         self.shown = b""

@@ -87,8 +87,15 @@ build_preset() {
   cmake --build --preset "$1"
 }
 
-# What a whole run for the radius 1 writes on standard output.
-radius_one_dialogue=$'zadejte r:polomer:   1.00\r\nobjem je:   4.19\r\npovrch je  12.57\r\n'
+# radius_one_dialogue FILE: whether FILE holds what a whole run for the
+# radius 1 writes on standard output, as tests/program.py keeps it; says what
+# it holds instead on standard error.
+radius_one_dialogue() {
+  cmp -s "$1" <(python3 tests/program.py radius-one) && return
+  echo "$1 holds, instead of the dialogue for the radius 1:" >&2
+  od -c "$1" | head -20 >&2
+  return 1
+}
 
 # What the native build and its tests need.
 native_packages=(cmake make g++ libgtest-dev python3 strace binutils groff-base man-db)
