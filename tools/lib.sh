@@ -77,6 +77,14 @@ release_sources() {
   done
 }
 
+# watch_file: the debian/watch that doc/release-and-packaging.md shows, the
+# lines of its block that starts with "version=".
+watch_file() {
+  awk '/^```/ { if (inside && found) exit; inside = !inside; first = 1; next }
+       inside && first { first = 0; found = /^version=/ }
+       inside && found' doc/release-and-packaging.md
+}
+
 # The version, from project() in CMakeLists.txt.
 project_version() { sed -n 's/^project(sphere VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
 
