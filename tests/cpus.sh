@@ -22,7 +22,7 @@ echo "madeup   madeup   madeup-linux-gnu       qemu-madeup   libmadeup-dev" >>"$
 printf '#!/bin/sh\n[ "$1" != --arch ] || echo "$2"\n' >"$copy/tools/needs-cross"
 printf '#!/bin/sh\necho "built $1"\n' >"$copy/tools/test-cross"
 chmod +x "$copy/tools/needs-cross" "$copy/tools/test-cross"
-echo 'project(madeup CXX)' >"$copy/CMakeLists.txt"
+printf 'cmake_minimum_required(VERSION 3.18)\nproject(madeup CXX)\n' >"$copy/CMakeLists.txt"
 
 failed=0
 fault() { echo "$*" >&2; failed=1; }
@@ -32,7 +32,6 @@ fault() { echo "$*" >&2; failed=1; }
 targets=$(cd "$copy" && bash -c '. tools/release-steps/targets.sh && select_targets >/dev/null && echo "${targets[*]}"')
 case " $targets " in *" madeup "*) ;; *) fault "the release's targets are $targets, without madeup" ;; esac
 configured=$(cd "$copy" && SPHERE_CROSS_TARGET=madeup cmake --preset cross 2>&1) || true
-for wanted in "madeup-linux-gnu-g++" "$copy/build-madeup"; do
-  case $configured in *"$wanted"*) ;; *) fault "cmake --preset cross for madeup names no $wanted: $configured" ;; esac
-done
+case $configured in *madeup-linux-gnu-g++*) ;; *) fault "cmake --preset cross for madeup names no madeup-linux-gnu-g++: $configured" ;; esac
+[ -d "$copy/build-madeup" ] || fault "cmake --preset cross for madeup made no build-madeup/"
 exit $failed
