@@ -9,6 +9,8 @@ set -eu
 source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The package lock of the tools under test: this folder's, not the machine's.
+export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 copy=$scratch/copy
 mkdir -p "$copy/tools/release-steps"
 cp -r "$source_dir/cmake" "$source_dir/CMakePresets.json" "$copy/"

@@ -3,7 +3,8 @@
 canaries and the C library's length-checked calls in the program's own
 functions, the GOT inside the segment made read-only after start-up, no
 executable stack, and for a dynamic program a position-independent executable
-bound at start-up that loads the C library alone. A statically linked program
+bound at start-up that loads the C library alone (but for what --may-need
+names). A statically linked program
 stays at its fixed address; that its C library applies the read-only segment
 is checked on a run under strace.
 
@@ -11,7 +12,11 @@ usage: hardening.py --own LIBRARY [--may-need=NAME,...] [--fortify-level=N] PROG
 
 LIBRARY is the archive of the program's own code (its functions, with main,
 are the own functions). --may-need= names further libraries a dynamic program
-may load (mpfr,gmp where the portable arithmetic is linked shared).
+may load (mpfr,gmp where the portable arithmetic is linked shared;
+stdc++,gcc_s,m where the C++ runtime is: a build without
+SPHERE_STATIC_RUNTIME). The dynamic loader may be needed too: some
+toolchains name it (some Clang versions, some links with
+-z pack-relative-relocs).
 --fortify-level= gives the level of length-checked calls the build compiles
 with (_FORTIFY_SOURCE), 0 for none (a build that does not optimise). Below
 level 3 a call is checked only where the compiler knows the buffer's size

@@ -9,6 +9,8 @@ set -eu
 needs=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The package lock of the tools under test: this folder's, not the machine's.
+export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir "$scratch/bin"
 
 # The installed packages: name, architecture, status.

@@ -10,6 +10,8 @@ set -eu
 needs_cross=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The package lock of the tools under test: this folder's, not the machine's.
+export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir "$scratch/bin" "$scratch/lists"
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 printf 'Dir::State::Lists "%s/lists/";\n' "$scratch" >"$scratch/apt.conf"

@@ -10,6 +10,8 @@ set -eu
 tools=$(dirname "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The package lock of the tools under test: this folder's, not the machine's.
+export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir -p "$scratch/clone/tools" "$scratch/clone/cmake"
 cp "$1" "$tools/lib.sh" "$scratch/clone/tools/"
 echo "aarch64  arm64  aarch64-linux-gnu  qemu-aarch64  libmpfr-dev" >"$scratch/clone/cmake/cross-targets"

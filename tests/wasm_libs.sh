@@ -11,6 +11,8 @@ wasm_libs=$1
 tools=$(dirname "$wasm_libs")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The package lock of the tools under test: this folder's, not the machine's.
+export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir "$scratch/bin"
 stub() { cat >"$scratch/bin/$1"; chmod +x "$scratch/bin/$1"; }
 

@@ -44,11 +44,14 @@ release_lock() { exec 9<&-; }
 # The package lock: every package list update and install these tools make
 # takes it first, whichever clone runs them, and waits for it. apt's own
 # locks make a second apt-get fail instead (the package lists' lock waits
-# for nobody). It is in the machine's lock folder, made by root, writable by
-# all, so that a user's script can say who holds it too.
-package_lock=/run/lock/sphere-packages
+# for nobody). It is in the machine's lock folder, writable by all (made by
+# root where the folder is not), so that a user's script can say who holds
+# it too. SPHERE_PACKAGE_LOCK names another file: the tests of these tools
+# take one in their own scratch folder, never the machine's.
+package_lock=${SPHERE_PACKAGE_LOCK:-/run/lock/sphere-packages}
 take_package_lock() {
-  [ -e "$package_lock" ] || as_root sh -c 'umask 0; mkdir -p "${1%/*}"; : >>"$1"' sh "$package_lock" || return
+  [ -e "$package_lock" ] || (umask 0 && : >>"$package_lock") 2>/dev/null ||
+    as_root sh -c 'umask 0; mkdir -p "${1%/*}"; : >>"$1"' sh "$package_lock" || return
   take_lock "$package_lock" "$1"
 }
 
@@ -58,6 +61,28 @@ take_package_lock() {
 # otherwise keep.
 apt_get() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" </dev/null 9<&-
+}
+
+# release_sources RELEASE: this machine's apt sources, its release's name
+# (and those of its updates and security suites) changed to RELEASE, as
+# files of the scratch folder named in the array sources (for mmdebstrap).
+release_sources() {
+  local host_release file
+  host_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  sources=()
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -s "$file" ] || continue
+    sources+=("$scratch/sources-$1-${#sources[@]}.${file##*.}")
+    sed -E "s/\b$host_release(-[a-z]+)?\b/$1\1/g" "$file" >"${sources[-1]}"
+  done
+}
+
+# watch_file: the debian/watch that doc/release-and-packaging.md shows, the
+# lines of its block that starts with "version=".
+watch_file() {
+  awk '/^```/ { if (inside && found) exit; inside = !inside; first = 1; next }
+       inside && first { first = 0; found = /^version=/ }
+       inside && found' doc/release-and-packaging.md
 }
 
 # The version, from project() in CMakeLists.txt.

@@ -40,14 +40,21 @@ sign() {
     --output "$output" "$@" 2>"$scratch/gpg-errors" || { cat "$scratch/gpg-errors" >&2; exit 1; }
 }
 
-# sign_checksums: dist/SHA256SUMS.asc, when there is a key.
-sign_checksums() {
+# sign_release: when there is a key, dist/SHA256SUMS.asc, the source
+# release's own detached signature (sphere-VERSION.tar.gz.asc, which a
+# distribution's watch file checks) and the key's public half,
+# sphere-signing-key.asc.
+sign_release() {
   if [ -z "$signing" ]; then
-    echo "SHA256SUMS is not signed: SPHERE_SIGNING_KEY names no key file"
+    echo "SHA256SUMS and the source release are not signed: SPHERE_SIGNING_KEY names no key file"
     return
   fi
-  sign "$dist/SHA256SUMS.asc" --armor --detach-sign "$dist/SHA256SUMS"
-  echo "SHA256SUMS.asc: signed by $(signer)"
+  local file
+  for file in SHA256SUMS "sphere-$version.tar.gz"; do
+    sign "$dist/$file.asc" --armor --detach-sign "$dist/$file"
+    echo "$file.asc: signed by $(signer)"
+  done
+  public_key "$dist/sphere-signing-key.asc"
 }
 
 # public_key FILE: the signing key's public half, ASCII-armoured, into FILE.
