@@ -43,7 +43,7 @@ while IFS='|' read -r packages expected; do
   rm -f "$scratch/asked"
   # shellcheck disable=SC2086
   PATH="$scratch/bin:$PATH" "$needs" $packages >"$scratch/out" 2>/dev/null
-  asked=$(sed 's/^-o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends //' "$scratch/asked" 2>/dev/null || true)
+  asked=$(sed 's/^-o DPkg::Lock::Timeout=900 install -y -qq //' "$scratch/asked" 2>/dev/null || true)
   if [ "$asked" != "$expected" ]; then
     echo "tools/needs $packages: installed '$asked', expected '$expected'" >&2; failed=1
   fi
