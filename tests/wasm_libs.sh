@@ -62,7 +62,7 @@ STUB
 
 for clone in one two; do
   mkdir -p "$scratch/$clone/tools"
-  cp "$wasm_libs" "$tools/needs" "$tools/lib.sh" "$scratch/$clone/tools/"
+  cp "$wasm_libs" "$tools/needs" "$tools/packages" "$tools/lib.sh" "$scratch/$clone/tools/"
 done
 export SPHERE_WASM_CACHE="$scratch/cache" PATH="$scratch/bin:$PATH"
 STUB_BUILD_SECONDS=1 "$scratch/one/tools/wasm-libs" >"$scratch/one.out" 2>"$scratch/one.err" &

@@ -55,12 +55,25 @@ take_package_lock() {
   take_lock "$package_lock" "$1"
 }
 
-# apt_get ARGUMENT...: apt-get as root, non-interactive, reading nothing from
-# standard input (that stays the caller's: a dialogue's input), and without
-# the package lock's descriptor, which a daemon that a package starts would
-# otherwise keep.
+# apt_get [--as-caller] ARGUMENT...: every apt-get of these tools,
+# non-interactive, reading nothing from standard input (that stays the
+# caller's: a dialogue's input), and without the package lock's descriptor,
+# which a daemon that a package starts would otherwise keep. As root (through sudo when not root), for what
+# changes the machine: updates of its package lists and installs, which the
+# caller makes under the package lock (take_package_lock). --as-caller: as
+# the calling user and without the lock, for what leaves the machine as it
+# is: apt-get download into the current folder, and apt-get update and
+# source on package lists of the caller's own (Dir::State::Lists in a
+# scratch folder). Run by root, those download as root: apt's own user may
+# not write into the caller's folder.
 apt_get() {
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" </dev/null 9<&-
+  local as=as_root
+  if [ "$1" = --as-caller ]; then
+    as=
+    shift
+    set -- -o APT::Sandbox::User=root "$@"
+  fi
+  $as env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" </dev/null 9<&-
 }
 
 # release_sources RELEASE: this machine's apt sources, its release's name
@@ -105,13 +118,22 @@ radius_one_dialogue() {
   return 1
 }
 
-# What the native build and its tests need.
-native_packages=(cmake make g++ libgtest-dev python3 strace binutils groff-base man-db)
+# debian_control SOURCE: the debian/control of the package that
+# tools/test-source-release makes of the source release unpacked in SOURCE:
+# its doc/control.in, with the group build of tools/packages as the
+# Build-Depends (beside debhelper's; build-essential goes without saying).
+debian_control() {
+  local depends
+  depends=$(tools/needs --list build | paste -sd, | sed 's/,/, /g')
+  sed -e 's/@SPHERE_MAINTAINER@/sphere maintainers <maintainers@sphere.example>/' \
+      -e "/^Rules-Requires-Root:/i Build-Depends: debhelper-compat (= 13), $depends\nStandards-Version: 4.6.2" \
+      "$1/doc/control.in"
+}
 
 # build_reference: build/sphere, the x87 program whose bytes the other
 # builds must give.
 build_reference() {
-  tools/needs "${native_packages[@]}"
+  tools/needs native
   cmake --preset native >/dev/null
   cmake --build --preset native --target sphere
 }
@@ -120,7 +142,7 @@ build_reference() {
 # build/sphere, whose bytes it must give.
 build_portable() {
   build_reference
-  tools/needs libmpfr-dev
+  tools/needs portable
   build_preset portable
 }
 

@@ -20,7 +20,7 @@ sysroot_package_fields() {
     read -ra pairs <"$sysroot/.packages"
     arch=$(tools/needs-cross --arch "$target")
     for (( i = 0; i < ${#pairs[@]}; i += 2 )); do
-      (cd "$debs" && apt-get download -qq -o APT::Sandbox::User=root "${pairs[i]}:$arch=${pairs[i+1]}")
+      (cd "$debs" && apt_get --as-caller download -qq "${pairs[i]}:$arch=${pairs[i+1]}")
     done
   fi
   for deb in "$debs"/*.deb; do
@@ -66,7 +66,7 @@ library_packages() {
   for needed in $(readelf -d "$2" | sed -n 's/.*(NEEDED).*\[\(lib.*\)\.so\.\(.*\)\]$/\1\2/p'); do
     package=$needed:$arch
     for candidate in $(apt-cache madison "$package" | awk '{ print $3 }'); do
-      (cd "$work" && apt-get download -qq -o APT::Sandbox::User=root "$package=$candidate" 2>/dev/null) && break
+      (cd "$work" && apt_get --as-caller download -qq "$package=$candidate" 2>/dev/null) && break
     done
     if ls "$work/${needed}_"*.deb >/dev/null 2>&1; then
       dpkg-deb -R "$work/${needed}_"*.deb "$work/$needed"
