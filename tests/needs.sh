@@ -1,17 +1,36 @@
 #!/bin/sh
-# tools/needs against a made-up package database: it installs the machine's
-# own copy of a package of which only another architecture's is installed,
-# takes Architecture: all and NAME:ARCH packages as they are, and writes
-# nothing on standard output. Two clones asking for the same package at once
-# install it once, one apt-get at a time.
+# tools/needs against a made-up manifest and package database: a group
+# installs its packages and those of the groups it names, each once, and
+# without their Recommends; a group that the manifest lacks is refused, and
+# nothing is installed. A package given as such: it installs the machine's
+# own copy of one of which only another architecture's is installed, takes
+# Architecture: all and NAME:ARCH packages as they are. It writes nothing
+# on standard output but a --list. Two clones asking for the same package at
+# once install it once, one apt-get at a time.
 # usage: needs.sh TOOLS_NEEDS
 set -eu
-needs=$1
+tools=$(dirname "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # The package lock of the tools under test: this folder's, not the machine's.
 export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir "$scratch/bin"
+
+# A clone holding tools/needs with the made-up manifest.
+clone() {
+  mkdir -p "$scratch/$1/tools"
+  cp "$tools/needs" "$tools/lib.sh" "$scratch/$1/tools/"
+  cat >"$scratch/$1/tools/packages" <<'MANIFEST'
+# A comment, and an empty line.
+
+base     libmpfr-dev cmake
+more     @base libgtest-dev python3-six newer
+loop     @again b
+again    @loop a
+MANIFEST
+}
+clone made-up
+needs=$scratch/made-up/tools/needs
 
 # The installed packages: name, architecture, status.
 cat >"$scratch/installed" <<'TABLE'
@@ -38,26 +57,50 @@ printf '#!/bin/sh\necho 0\n' >"$scratch/bin/id"
 chmod +x "$scratch/bin/"*
 
 failed=0
-# packages asked for | what apt-get must be asked to install ("" for nothing)
-while IFS='|' read -r packages expected; do
+# arguments | status | what apt-get must be asked to install ("" for
+# nothing) | what standard error must say
+while IFS='|' read -r arguments status expected says; do
   rm -f "$scratch/asked"
+  actual=0
   # shellcheck disable=SC2086
-  PATH="$scratch/bin:$PATH" "$needs" $packages >"$scratch/out" 2>/dev/null
-  asked=$(sed 's/^-o DPkg::Lock::Timeout=900 install -y -qq //' "$scratch/asked" 2>/dev/null || true)
+  PATH="$scratch/bin:$PATH" "$needs" $arguments >"$scratch/out" 2>"$scratch/err" || actual=$?
+  asked=$(sed 's/^-o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends //' "$scratch/asked" 2>/dev/null || true)
+  if [ "$actual" != "$status" ]; then
+    echo "tools/needs $arguments: status $actual, expected $status: $(cat "$scratch/err")" >&2; failed=1
+  fi
   if [ "$asked" != "$expected" ]; then
-    echo "tools/needs $packages: installed '$asked', expected '$expected'" >&2; failed=1
+    echo "tools/needs $arguments: apt-get asked '$asked', expected install -y -qq --no-install-recommends '$expected'" >&2; failed=1
   fi
   if [ -s "$scratch/out" ]; then
-    echo "tools/needs $packages wrote on standard output: $(cat "$scratch/out")" >&2; failed=1
+    echo "tools/needs $arguments wrote on standard output: $(cat "$scratch/out")" >&2; failed=1
+  fi
+  if [ -n "$says" ] && ! grep -qF -- "$says" "$scratch/err"; then
+    echo "tools/needs $arguments: standard error lacks '$says': $(cat "$scratch/err")" >&2; failed=1
   fi
 done <<'CASES'
-libmpfr-dev|libmpfr-dev
-libmpfr-dev:arm64|
-libgtest-dev libgtest-dev:arm64|
-python3-six|
-cmake|cmake
-libmpfr-dev:ppc64el nothing-such libgtest-dev|libmpfr-dev:ppc64el nothing-such
+base|0|libmpfr-dev cmake|installed in
+more|0|libmpfr-dev cmake newer|installed in
+more base|0|libmpfr-dev cmake newer|installed in
+base more|0|libmpfr-dev cmake newer|installed in
+loop|0|a b|installed in
+base --packages libmpfr-dev libc6:arm64|0|libmpfr-dev cmake libc6:arm64|installed in
+base nothing-such|2||has no group nothing-such
+@base|2||has no group @base
+|2||usage: tools/needs
+--packages libmpfr-dev|0|libmpfr-dev|installed in
+--packages libmpfr-dev:arm64|0||
+--packages libgtest-dev libgtest-dev:arm64|0||
+--packages python3-six|0||
+--packages cmake|0|cmake|installed in
+--packages libmpfr-dev:ppc64el nothing-such libgtest-dev|0|libmpfr-dev:ppc64el nothing-such|installed in
 CASES
+
+# --list prints a group's packages, one a line, and installs nothing.
+rm -f "$scratch/asked"
+listed=$(PATH="$scratch/bin:$PATH" "$needs" --list more | paste -sd' ')
+if [ "$listed" != "libmpfr-dev cmake libgtest-dev python3-six newer" ] || [ -e "$scratch/asked" ]; then
+  echo "tools/needs --list more printed '$listed' and asked apt-get '$(cat "$scratch/asked" 2>/dev/null)'" >&2; failed=1
+fi
 
 # Two clones of tools/needs, started at once, with an apt-get that takes a
 # second and notes when another one runs beside it; the install it makes is
@@ -67,18 +110,20 @@ cat >"$scratch/bin/apt-get" <<STUB
 mkdir "$scratch/apt-running" 2>/dev/null || echo "two apt-get at once: \$*" >>"$scratch/overlaps"
 sleep 1
 case "\$*" in
-  *install*) echo "\$*" >>"$scratch/asked"; for last; do :; done; echo "\$last amd64 install ok installed" >>"$scratch/installed" ;;
+  *install*)
+    echo "\$*" >>"$scratch/asked"
+    for word; do
+      case \$word in -*|*=*|install) ;; *) echo "\$word amd64 install ok installed" >>"$scratch/installed" ;; esac
+    done ;;
 esac
 rmdir "$scratch/apt-running"
 STUB
 rm -f "$scratch/asked"
-for clone in one two; do
-  mkdir -p "$scratch/$clone/tools"
-  cp "$needs" "$(dirname "$needs")/lib.sh" "$scratch/$clone/tools/"
-done
-PATH="$scratch/bin:$PATH" "$scratch/one/tools/needs" libmpfr-dev 2>"$scratch/one.err" &
+clone one
+clone two
+PATH="$scratch/bin:$PATH" "$scratch/one/tools/needs" base 2>"$scratch/one.err" &
 one=$!
-PATH="$scratch/bin:$PATH" "$scratch/two/tools/needs" libmpfr-dev 2>"$scratch/two.err" &
+PATH="$scratch/bin:$PATH" "$scratch/two/tools/needs" base 2>"$scratch/two.err" &
 two=$!
 wait $one || { echo "the first clone's tools/needs failed: $(cat "$scratch/one.err")" >&2; failed=1; }
 wait $two || { echo "the second clone's tools/needs failed: $(cat "$scratch/two.err")" >&2; failed=1; }
@@ -86,6 +131,6 @@ if [ -s "$scratch/overlaps" ]; then
   echo "two clones' tools/needs ran apt-get at once:" >&2; cat "$scratch/overlaps" >&2; failed=1
 fi
 if [ "$(grep -c . "$scratch/asked")" != 1 ]; then
-  echo "two clones' tools/needs libmpfr-dev installed it $(grep -c . "$scratch/asked") times, not once" >&2; failed=1
+  echo "two clones' tools/needs base installed it $(grep -c . "$scratch/asked") times, not once" >&2; failed=1
 fi
 exit $failed

@@ -1,0 +1,128 @@
+"""The package manifest, tools/packages, against its readers: every call of
+tools/needs in tools/, bench/ and .ci/ names groups that the manifest has
+(as tools/needs --list reads them), every group is named by a call or by
+another group, no package is written twice, the Debian package's
+Build-Depends that tools/test-source-release writes are the group build,
+and apt-get runs only through lib.sh's apt_get (or in a root of its own,
+through chroot).
+
+usage: packages.py PROJECT-ROOT
+"""
+import functools
+import pathlib
+import re
+import subprocess
+import sys
+
+root = pathlib.Path(sys.argv[1])
+failures = []
+
+
+@functools.cache
+def listed(group):
+    """tools/needs --list GROUP: its packages, or None where it refuses."""
+    run = subprocess.run([str(root / "tools/needs"), "--list", group],
+                         capture_output=True, text=True)
+    return run.stdout.split() if run.returncode == 0 else None
+
+
+def scripts():
+    for folder in ("tools", "bench", ".ci"):
+        for path in sorted((root / folder).rglob("*")):
+            if path.is_file() and path.name not in ("needs", "packages") and "__pycache__" not in path.parts:
+                yield path
+
+
+def code_lines(path):
+    for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+        if not line.lstrip().startswith("#"):
+            yield number, line
+
+
+GROUP = re.compile(r"[a-z0-9][a-z0-9-]*")
+END = re.compile(r"[)\"';]+$")
+
+
+def named_groups(line):
+    """The words naming groups in each tools/needs call of a line (and
+    whether it installs packages named as such), with any word that names
+    none (a variable, a package list)."""
+    calls = []
+    for match in re.finditer(r"tools/needs(?!-)((?:\s+\S+)*)", line):
+        words, packages = [], False
+        for word in match.group(1).split():
+            if word in ("&&", "||", "|") or word.startswith((">", "2>", "#")) or END.fullmatch(word):
+                break
+            if word == "--packages":
+                packages = True
+                break
+            if word == "--list":
+                continue
+            stripped = END.sub("", word)
+            words.append(stripped)
+            if stripped != word:
+                break
+        calls.append((words, packages))
+    # Python's tools run it as [..., "needs"), "GROUP", ...].
+    for match in re.finditer(r'"needs"\)((?:,\s*"[^"]*")+)', line):
+        calls.append((re.findall(r'"([^"]*)"', match.group(1)), False))
+    return calls
+
+
+manifest = {}
+for number, line in code_lines(root / "tools/packages"):
+    if line.split():
+        name, *words = line.split()
+        manifest[name] = words
+
+used = set()
+calls = 0
+for path in scripts():
+    for number, line in code_lines(path):
+        for words, packages in named_groups(line):
+            calls += 1
+            where = f"{path.relative_to(root)}:{number}"
+            if not words and not packages:
+                failures.append(f"{where}: tools/needs names no group: {line.strip()}")
+            for word in words:
+                if not GROUP.fullmatch(word) or listed(word) is None:
+                    failures.append(f"{where}: tools/needs names {word}, which is no group of tools/packages")
+                used.add(word)
+if calls == 0:
+    failures.append("no call of tools/needs found in tools/, bench/ or .ci/: the search is broken")
+
+for name, words in manifest.items():
+    if listed(name) is None:
+        failures.append(f"tools/needs --list {name} fails: a group it names is missing")
+    used.update(word[1:] for word in words if word.startswith("@"))
+for name in manifest:
+    if name not in used:
+        failures.append(f"the group {name} of tools/packages is named by no call and no group")
+
+written = [word for words in manifest.values() for word in words if not word.startswith("@")]
+for package in sorted({p for p in written if written.count(p) > 1}):
+    failures.append(f"{package} is written {written.count(package)} times in tools/packages")
+
+control = subprocess.run(["bash", "-c", 'source tools/lib.sh && debian_control .'], cwd=root,
+                         capture_output=True, text=True, check=True).stdout
+depends = re.search(r"^Build-Depends: (.*)$", control, re.M)
+if not depends:
+    failures.append("debian_control writes no Build-Depends")
+else:
+    names = [d.strip().split()[0] for d in depends.group(1).split(",")]
+    if names != ["debhelper-compat"] + listed("build"):
+        failures.append(f"Build-Depends: {depends.group(1)}; the group build: {' '.join(listed('build'))}")
+if "debian_control" not in (root / "tools/test-source-release").read_text():
+    failures.append("tools/test-source-release does not write its debian/control with debian_control")
+
+for path in scripts():
+    for number, line in code_lines(path):
+        bare = re.sub(r'"[^"]*"|\'[^\']*\'', '""', line)
+        if (re.search(r"(?<![-\w])apt-get(?![-\w])", bare) and "chroot" not in bare
+                and not (path.name == "lib.sh" and "DEBIAN_FRONTEND" in bare)):
+            failures.append(f"{path.relative_to(root)}:{number}: apt-get, not apt_get: {line.strip()}")
+
+for failure in failures:
+    print(failure, file=sys.stderr)
+print(f"{calls} calls of tools/needs, {len(manifest)} groups, {len(set(written))} packages")
+sys.exit(1 if failures else 0)
