@@ -92,13 +92,6 @@ void CheckAgainstModel(int status, const std::string& output, const std::string&
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    SetUpExtendedArithmetic();
-    StartProcess();
-    return 0;
-}
-
 // Input: three bytes that set up the console, then standard input.
 // Byte 0: bits 0-1 the kind of standard output (a character device, a file
 // or pipe, unusable), bit 2 standard input missing, bits 3-7 the most bytes a
