@@ -18,6 +18,7 @@
 #include "decimal.h"
 #include "dialogue.h"
 #include "memory_console.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ const std::regex kWholeRun("zadejte r:polomer:" + kField + "\r\nobjem je:" + kFi
                            "\r\n");
 const std::regex kPartOfRun("(zadejte r:(polomer:" + kField + "\r\n(objem je:" + kField + "\r\n(povrch je" +
                             kField + "\r\n)?)?)?)?");
-const std::regex kOneReport(R"(Exception (EInOutError|EOverflow) in module sphere at [0-9A-F]{8}\.\r\n)"
-                            R"((Invalid numeric input|Floating point overflow|File not found|I/O error -?\d+)\.)"
-                            "\r\n\r\n");
+const std::regex kOneReport(ReportPattern("(EInOutError|EOverflow)",
+                                          "(Invalid numeric input|Floating point overflow|File not found|I/O error -?[0-9]+)",
+                                          "sphere"));
 
 [[noreturn]] void Fail(const char* what, int status)
 {

@@ -414,13 +414,19 @@ async function settledScreen(driver) {
   return screenLines(text);
 }
 
+// A report's position: the eight hexadecimal digits after " at " that end its
+// first line, in a whole output or in one line of a screen.
+const POSITION = / at ([0-9A-F]{8})\.(\r?\n|$)/;
+const position = report => (POSITION.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
+const maskPosition = text => text.replace(POSITION, ' at XXXXXXXX.$2');
+
 // The lines a terminal shows, without line ends, trailing blanks or trailing
 // empty lines, and with the report's position masked.
 function screenLines(text) {
   const lines = text.replace(/\r/g, '').split('\n').map(line => line.replace(/\u00a0/g, ' ').trimEnd());
   while (lines.length > 0 && lines[lines.length - 1] === '')
     lines.pop();
-  return lines.map(line => line.replace(/ at [0-9A-F]{8}\.$/, ' at XXXXXXXX.'));
+  return lines.map(maskPosition);
 }
 
 const nativeScreens = new Map();
@@ -585,9 +591,8 @@ async function copyFaults(driver, nativeLines) {
   await driver.tap('#output .copy');
   const copied = await driver.evaluate(`${until('window.sphereCopied !== undefined', 'the copy')}.then(() => window.sphereCopied)`);
   const native = spawnSync(nativeProgram, [], { input: typedText(nativeLines), encoding: 'latin1' });
-  const mask = text => text.replace(/ at [0-9A-F]{8}\.\r\n/, ' at XXXXXXXX.\r\n');
-  const expected = mask(native.stdout + native.stderr);
-  return mask(copied) === expected ? [] : [`copied ${JSON.stringify(copied)}, the native program writes ${JSON.stringify(expected)}`];
+  const expected = maskPosition(native.stdout + native.stderr);
+  return maskPosition(copied) === expected ? [] : [`copied ${JSON.stringify(copied)}, the native program writes ${JSON.stringify(expected)}`];
 }
 
 // What must be in view once a run has ended: the field, the status and the
@@ -753,7 +758,6 @@ const PLACES_SCRIPT = path.join(__dirname, 'failing_places.py');
 const FAILING_PLACES = JSON.parse(execFileSync('python3', [PLACES_SCRIPT, 'cases'], { encoding: 'utf8' }))
   .map(([name, input, fullOutput]) => [name, input, fullOutput ? 1 : 0]);
 const ENOSPC = 28;
-const position = report => (/ at ([0-9A-F]{8})\.\r?\n/.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
 
 // Under node, the page's own module on the process's streams, checked by
 // tests/failing_places.py: each failure's position is its own and

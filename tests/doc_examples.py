@@ -153,11 +153,6 @@ def rendered(screen):
     return re.sub(rb"\r+\n", b"\n", screen)
 
 
-def without_positions(screen):
-    """A report's eight hexadecimal digits, whatever they are, as one mark."""
-    return re.sub(rb"(Exception \w+ in module [^\n]* at )[0-9A-F]{8}(\.\n)", rb"\1<position>\2", screen)
-
-
 class Terminal:
     """A directory where "sphere" and "build/sphere" run a copy of the
     program under test named sphere, and a pseudo-terminal to run commands on."""
@@ -195,7 +190,7 @@ class Terminal:
             while reads is not None:
                 shown += deadlines.read_shown(master, terminal_name)
                 now = rendered(shown)
-                if not without_positions(screen).startswith(without_positions(now)):
+                if not program.masked_positions(screen).startswith(program.masked_positions(now)):
                     return now  # the comparison shows where they part
                 line_end = screen.find(b"\n", len(now))
                 if line_end < 0:
@@ -246,8 +241,8 @@ class Examples(unittest.TestCase):
             for command, screen in found:
                 with self.subTest(command=command):
                     shown = terminal.session(command, screen)
-                    self.assertEqual(without_positions(shown).decode(errors="replace"),
-                                     without_positions(screen).decode(errors="replace"))
+                    self.assertEqual(program.masked_positions(shown).decode(errors="replace"),
+                                     program.masked_positions(screen).decode(errors="replace"))
 
     def test_markdown_examples(self):
         self.assertTrue(markdown_examples(README), f"no console example in {README}")
