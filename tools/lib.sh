@@ -55,6 +55,11 @@ take_package_lock() {
   take_lock "$package_lock" "$1"
 }
 
+# archive_carries PACKAGE: whether this machine's package lists hold a package
+# of exactly that name. (apt-cache show and apt-get install take a name that
+# holds no package as a pattern: "g++-11" then finds "...+clang-11...".)
+archive_carries() { apt-cache pkgnames "$1" | grep -xF -- "$1" >/dev/null; }
+
 # apt_get ARGUMENT...: apt-get as root, non-interactive, reading nothing from
 # standard input (that stays the caller's: a dialogue's input), and without
 # the package lock's descriptor, which a daemon that a package starts would
