@@ -390,6 +390,11 @@ const until = (condition, what) => `new Promise((resolve, reject) => {
     }, reject);
   })();
 })`;
+// The page's service worker has kept the files. Right after an open, an
+// engine may still answer from the document before it (WebKit's has no
+// navigator.serviceWorker), so the worker's container is waited for too.
+const WORKER_READY = `${until('navigator.serviceWorker', 'the page\'s service worker')}` +
+  '.then(() => navigator.serviceWorker.ready).then(() => true)';
 const ENDED = 'document.body.dataset.exitStatus !== undefined';
 const WAITING = 'document.body.dataset.waiting !== undefined';
 const WIDTH = "[window.sphereScreen(), document.getElementById('console').clientWidth]";
@@ -677,7 +682,7 @@ async function offlineFault(driver, site, size) {
     const found = /^console: Failed to load resource: .*\(([^()]*)\)$/.exec(error);
     return found !== null && ['/favicon.ico', ...NOT_KEPT.map(address => `/${address}`)].includes(new URL(found[1]).pathname);
   };
-  await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
+  await driver.evaluate(WORKER_READY);
   const network = {
     off: () => site.stop().then(() => driver.offline && driver.offline(true)),
     on: () => site.start().then(() => driver.offline && driver.offline(false)),
@@ -719,7 +724,7 @@ async function offlineFault(driver, site, size) {
 const cacheNames = 'caches.keys().then(names => names.join())';
 async function newVersionFault(driver, url, size) {
   await driver.open(url, size);
-  await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
+  await driver.evaluate(WORKER_READY);
   const before = await driver.evaluate(cacheNames);
   const index = path.join(servedDir, 'index.html');
   const original = fs.readFileSync(index, 'utf8');
@@ -808,7 +813,7 @@ async function firstVisitFault(driver, site) {
   await driver.open(site.url, SIZES[0]);
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
   if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
-    await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');  // once it has kept the files
+    await driver.evaluate(WORKER_READY);  // once it has kept the files
   return firstVisitCounts(site, null);
 }
 
