@@ -119,7 +119,12 @@ const SIZES = [
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// WebKit's MiniBrowser, in the library folder of the machine's multiarch
+// triplet (dpkg-architecture, of dpkg-dev, names it).
+function miniBrowser() {
+  const multiarch = execFileSync('dpkg-architecture', ['-qDEB_HOST_MULTIARCH'], { encoding: 'utf8' }).trim();
+  return `/usr/lib/${multiarch}/webkit2gtk-4.1/MiniBrowser`;
+}
 
 const log = [];
 function say(line) {
@@ -240,7 +245,7 @@ async function webdriverDriver() {
     }
   }
   const { sessionId, capabilities } = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
+    'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } } });
   const session = `/session/${sessionId}`;
   await call('POST', `${session}/timeouts`, { script: SECONDS * 1000, pageLoad: SECONDS * 1000 });
   const evaluate = async expression => {
@@ -839,7 +844,7 @@ async function plainFirstVisit(display, url, site) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sphere-webkit-plain-'));
   const env = { ...process.env, DISPLAY: display, HOME: profile, XDG_DATA_HOME: path.join(profile, 'data'),
     XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_CONFIG_HOME: path.join(profile, 'config') };
-  const browser = child(MINIBROWSER, [url], { env });
+  const browser = child(miniBrowser(), [url], { env });
   const kept = keptPaths();
   const heard = () => kept.every(file => site.downloads.has(file) || site.revalidated.has(file));
   try {

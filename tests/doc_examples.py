@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The console examples of the Markdown texts (README.md and those of doc/)
 and of the manual page, run as they stand, and the limits and rules that the
-manual page states, tried on the program.
+manual page states, tried on the program; and the README's table of release
+files against the Linux CPUs of cmake/cross-targets.
 
 An example is a fenced block of a Markdown text, or an .EX block of the manual
 page, whose first line is "$ COMMAND". The lines after a command are what the
@@ -262,6 +263,17 @@ class Examples(unittest.TestCase):
         for block in blocks:
             if any(shows_output(line) for line in block):
                 self.assertTrue(block[0].startswith("$ "), block)
+
+
+class ReleaseFiles(unittest.TestCase):
+    def test_the_readme_names_the_files_of_each_cpu(self):
+        # The README's table of release files: one line for each Linux CPU of
+        # cmake/cross-targets, with its Debian package (by its Debian
+        # architecture) and its static archive (by its name), and no other.
+        table = read_text(os.path.join(os.path.dirname(README), "cmake", "cross-targets"))
+        cpus = {(row.split()[1], row.split()[0]) for row in table.splitlines() if row.strip() and not row.startswith("#")}
+        named = re.findall(r"`sphere_VERSION_([^`]+)\.deb` \| `sphere-VERSION-linux-([^`]+)\.tar\.gz`", read_text(README))
+        self.assertEqual(sorted(named), sorted(cpus))
 
 
 class ManualPageRules(unittest.TestCase):
