@@ -3,9 +3,9 @@
 # tests) and in the page (web/). MPFR and GMP for wasm32 come from
 # tools/wasm-libs; give its directory as CMAKE_FIND_ROOT_PATH.
 
-# What every program of the build links with (the tests' too); the module's
-# own level and debug information follow.
-set(SPHERE_PROGRAM_LINK_OPTIONS
+# What every program of the build links with (sphere_program_link: the
+# tests' too); the module's own level and debug information follow.
+target_link_options(sphere_program_link INTERFACE
   -sENVIRONMENT=web,node
   # A factory, createSphere, makes a fresh instance for each run of the page.
   -sMODULARIZE=1 -sEXPORT_NAME=createSphere --extern-post-js=${PROJECT_SOURCE_DIR}/src/wasm_main.js
@@ -19,16 +19,15 @@ set(SPHERE_PROGRAM_LINK_OPTIONS
   -sEXIT_RUNTIME=1 -sFILESYSTEM=0
   # The program allocates little (MPFR's numbers): the small allocator does.
   -sMALLOC=emmalloc)
-target_link_options(sphere PRIVATE ${SPHERE_PROGRAM_LINK_OPTIONS}
+target_link_options(sphere PRIVATE
   # As small as it gets: the page loads it over a phone's network.
   -Oz
   # The debug information in a file of its own, which the page does not load.
   -gseparate-dwarf=${CMAKE_BINARY_DIR}/sphere.debug.wasm -sSEPARATE_DWARF_URL=sphere.debug.wasm)
 
-set(SPHERE_PROGRAM_LINK_DEPENDS
+set_property(TARGET sphere_program_link APPEND PROPERTY INTERFACE_LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/wasm_main.js ${PROJECT_SOURCE_DIR}/src/wasm_pre.js
   ${PROJECT_SOURCE_DIR}/src/wasm_host.js)
-set_property(TARGET sphere APPEND PROPERTY LINK_DEPENDS ${SPHERE_PROGRAM_LINK_DEPENDS})
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 

@@ -18,6 +18,7 @@
 #include "decimal.h"
 #include "dialogue.h"
 #include "memory_console.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ const std::regex kWholeRun("zadejte r:polomer:" + kField + "\r\nobjem je:" + kFi
                            "\r\n");
 const std::regex kPartOfRun("(zadejte r:(polomer:" + kField + "\r\n(objem je:" + kField + "\r\n(povrch je" +
                             kField + "\r\n)?)?)?)?");
-const std::regex kOneReport(R"(Exception (EInOutError|EOverflow) in module sphere at [0-9A-F]{8}\.\r\n)"
-                            R"((Invalid numeric input|Floating point overflow|File not found|I/O error -?\d+)\.)"
-                            "\r\n\r\n");
+const std::regex kOneReport(ReportPattern("(EInOutError|EOverflow)",
+                                          "(Invalid numeric input|Floating point overflow|File not found|I/O error -?[0-9]+)",
+                                          "sphere"));
 
 [[noreturn]] void Fail(const char* what, int status)
 {
@@ -91,13 +92,6 @@ void CheckAgainstModel(int status, const std::string& output, const std::string&
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    SetUpExtendedArithmetic();
-    StartProcess();
-    return 0;
-}
 
 // Input: three bytes that set up the console, then standard input.
 // Byte 0: bits 0-1 the kind of standard output (a character device, a file

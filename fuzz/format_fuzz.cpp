@@ -133,13 +133,6 @@ void Check(const Case& c)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    SetUpExtendedArithmetic();
-    StartProcess();
-    return 0;
-}
-
 // Input: a mode byte, a width byte, a decimals byte, then the value's bytes:
 // 8 of a double (even mode), or 10 of an extended value (odd mode), whose
 // explicit leading bit is made to agree with its exponent, so that it is a

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cfloat>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -191,14 +190,6 @@ void CompareWithStrtold(const std::string& token, const Outcome& outcome)
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    SetUpExtendedArithmetic();
-    StartProcess();
-    std::setlocale(LC_ALL, "C");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -119,7 +119,12 @@ const SIZES = [
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// WebKit's MiniBrowser, in the library folder of the machine's multiarch
+// triplet (dpkg-architecture, of dpkg-dev, names it).
+function miniBrowser() {
+  const multiarch = execFileSync('dpkg-architecture', ['-qDEB_HOST_MULTIARCH'], { encoding: 'utf8' }).trim();
+  return `/usr/lib/${multiarch}/webkit2gtk-4.1/MiniBrowser`;
+}
 
 const log = [];
 function say(line) {
@@ -240,7 +245,7 @@ async function webdriverDriver() {
     }
   }
   const { sessionId, capabilities } = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
+    'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } } });
   const session = `/session/${sessionId}`;
   await call('POST', `${session}/timeouts`, { script: SECONDS * 1000, pageLoad: SECONDS * 1000 });
   const evaluate = async expression => {
@@ -390,6 +395,11 @@ const until = (condition, what) => `new Promise((resolve, reject) => {
     }, reject);
   })();
 })`;
+// The page's service worker has kept the files. Right after an open, an
+// engine may still answer from the document before it (WebKit's has no
+// navigator.serviceWorker), so the worker's container is waited for too.
+const WORKER_READY = `${until('navigator.serviceWorker', 'the page\'s service worker')}` +
+  '.then(() => navigator.serviceWorker.ready).then(() => true)';
 const ENDED = 'document.body.dataset.exitStatus !== undefined';
 const WAITING = 'document.body.dataset.waiting !== undefined';
 const WIDTH = "[window.sphereScreen(), document.getElementById('console').clientWidth]";
@@ -414,13 +424,19 @@ async function settledScreen(driver) {
   return screenLines(text);
 }
 
+// A report's position: the eight hexadecimal digits after " at " that end its
+// first line, in a whole output or in one line of a screen.
+const POSITION = / at ([0-9A-F]{8})\.(\r?\n|$)/;
+const position = report => (POSITION.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
+const maskPosition = text => text.replace(POSITION, ' at XXXXXXXX.$2');
+
 // The lines a terminal shows, without line ends, trailing blanks or trailing
 // empty lines, and with the report's position masked.
 function screenLines(text) {
   const lines = text.replace(/\r/g, '').split('\n').map(line => line.replace(/\u00a0/g, ' ').trimEnd());
   while (lines.length > 0 && lines[lines.length - 1] === '')
     lines.pop();
-  return lines.map(line => line.replace(/ at [0-9A-F]{8}\.$/, ' at XXXXXXXX.'));
+  return lines.map(maskPosition);
 }
 
 const nativeScreens = new Map();
@@ -585,9 +601,8 @@ async function copyFaults(driver, nativeLines) {
   await driver.tap('#output .copy');
   const copied = await driver.evaluate(`${until('window.sphereCopied !== undefined', 'the copy')}.then(() => window.sphereCopied)`);
   const native = spawnSync(nativeProgram, [], { input: typedText(nativeLines), encoding: 'latin1' });
-  const mask = text => text.replace(/ at [0-9A-F]{8}\.\r\n/, ' at XXXXXXXX.\r\n');
-  const expected = mask(native.stdout + native.stderr);
-  return mask(copied) === expected ? [] : [`copied ${JSON.stringify(copied)}, the native program writes ${JSON.stringify(expected)}`];
+  const expected = maskPosition(native.stdout + native.stderr);
+  return maskPosition(copied) === expected ? [] : [`copied ${JSON.stringify(copied)}, the native program writes ${JSON.stringify(expected)}`];
 }
 
 // What must be in view once a run has ended: the field, the status and the
@@ -672,7 +687,7 @@ async function offlineFault(driver, site, size) {
     const found = /^console: Failed to load resource: .*\(([^()]*)\)$/.exec(error);
     return found !== null && ['/favicon.ico', ...NOT_KEPT.map(address => `/${address}`)].includes(new URL(found[1]).pathname);
   };
-  await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
+  await driver.evaluate(WORKER_READY);
   const network = {
     off: () => site.stop().then(() => driver.offline && driver.offline(true)),
     on: () => site.start().then(() => driver.offline && driver.offline(false)),
@@ -714,7 +729,7 @@ async function offlineFault(driver, site, size) {
 const cacheNames = 'caches.keys().then(names => names.join())';
 async function newVersionFault(driver, url, size) {
   await driver.open(url, size);
-  await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');
+  await driver.evaluate(WORKER_READY);
   const before = await driver.evaluate(cacheNames);
   const index = path.join(servedDir, 'index.html');
   const original = fs.readFileSync(index, 'utf8');
@@ -753,7 +768,6 @@ const PLACES_SCRIPT = path.join(__dirname, 'failing_places.py');
 const FAILING_PLACES = JSON.parse(execFileSync('python3', [PLACES_SCRIPT, 'cases'], { encoding: 'utf8' }))
   .map(([name, input, fullOutput]) => [name, input, fullOutput ? 1 : 0]);
 const ENOSPC = 28;
-const position = report => (/ at ([0-9A-F]{8})\.\r?\n/.exec(report) || [])[1] || `none in ${JSON.stringify(report)}`;
 
 // Under node, the page's own module on the process's streams, checked by
 // tests/failing_places.py: each failure's position is its own and
@@ -804,7 +818,7 @@ async function firstVisitFault(driver, site) {
   await driver.open(site.url, SIZES[0]);
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
   if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
-    await driver.evaluate('navigator.serviceWorker.ready.then(() => true)');  // once it has kept the files
+    await driver.evaluate(WORKER_READY);  // once it has kept the files
   return firstVisitCounts(site, null);
 }
 
@@ -830,7 +844,7 @@ async function plainFirstVisit(display, url, site) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sphere-webkit-plain-'));
   const env = { ...process.env, DISPLAY: display, HOME: profile, XDG_DATA_HOME: path.join(profile, 'data'),
     XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_CONFIG_HOME: path.join(profile, 'config') };
-  const browser = child(MINIBROWSER, [url], { env });
+  const browser = child(miniBrowser(), [url], { env });
   const kept = keptPaths();
   const heard = () => kept.every(file => site.downloads.has(file) || site.revalidated.has(file));
   try {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The console examples of the Markdown texts (README.md and those of doc/)
 and of the manual page, run as they stand, and the limits and rules that the
-manual page states, tried on the program.
+manual page states, tried on the program; and the README's table of release
+files against the Linux CPUs of cmake/cross-targets.
 
 An example is a fenced block of a Markdown text, or an .EX block of the manual
 page, whose first line is "$ COMMAND". The lines after a command are what the
@@ -153,11 +154,6 @@ def rendered(screen):
     return re.sub(rb"\r+\n", b"\n", screen)
 
 
-def without_positions(screen):
-    """A report's eight hexadecimal digits, whatever they are, as one mark."""
-    return re.sub(rb"(Exception \w+ in module [^\n]* at )[0-9A-F]{8}(\.\n)", rb"\1<position>\2", screen)
-
-
 class Terminal:
     """A directory where "sphere" and "build/sphere" run a copy of the
     program under test named sphere, and a pseudo-terminal to run commands on."""
@@ -195,7 +191,7 @@ class Terminal:
             while reads is not None:
                 shown += deadlines.read_shown(master, terminal_name)
                 now = rendered(shown)
-                if not without_positions(screen).startswith(without_positions(now)):
+                if not program.masked_positions(screen).startswith(program.masked_positions(now)):
                     return now  # the comparison shows where they part
                 line_end = screen.find(b"\n", len(now))
                 if line_end < 0:
@@ -246,8 +242,8 @@ class Examples(unittest.TestCase):
             for command, screen in found:
                 with self.subTest(command=command):
                     shown = terminal.session(command, screen)
-                    self.assertEqual(without_positions(shown).decode(errors="replace"),
-                                     without_positions(screen).decode(errors="replace"))
+                    self.assertEqual(program.masked_positions(shown).decode(errors="replace"),
+                                     program.masked_positions(screen).decode(errors="replace"))
 
     def test_markdown_examples(self):
         self.assertTrue(markdown_examples(README), f"no console example in {README}")
@@ -267,6 +263,17 @@ class Examples(unittest.TestCase):
         for block in blocks:
             if any(shows_output(line) for line in block):
                 self.assertTrue(block[0].startswith("$ "), block)
+
+
+class ReleaseFiles(unittest.TestCase):
+    def test_the_readme_names_the_files_of_each_cpu(self):
+        # The README's table of release files: one line for each Linux CPU of
+        # cmake/cross-targets, with its Debian package (by its Debian
+        # architecture) and its static archive (by its name), and no other.
+        table = read_text(os.path.join(os.path.dirname(README), "cmake", "cross-targets"))
+        cpus = {(row.split()[1], row.split()[0]) for row in table.splitlines() if row.strip() and not row.startswith("#")}
+        named = re.findall(r"`sphere_VERSION_([^`]+)\.deb` \| `sphere-VERSION-linux-([^`]+)\.tar\.gz`", read_text(README))
+        self.assertEqual(sorted(named), sorted(cpus))
 
 
 class ManualPageRules(unittest.TestCase):

@@ -34,6 +34,12 @@ def report_pattern(module=rb"[^\r\n]*"):
                       rb"(.*)\.\r\n\r\n\Z", re.S)
 
 
+def masked_positions(output, mark=b"<position>"):
+    """output with each report's eight hexadecimal digits, whatever they are,
+    replaced by mark; its line ends may have lost their CRs (a screen)."""
+    return re.sub(rb"(Exception \w+ in module [^\r\n]* at )[0-9A-F]{8}(\.\r*\n)", rb"\1" + mark + rb"\2", output)
+
+
 def parse_report(pattern, stderr):
     """(class, position, message) of a whole report, or None."""
     match = pattern.match(stderr)

@@ -90,7 +90,7 @@ TEST(SphereMeasures, NegativeRadiusNegatesOnlyTheVolume)
 TEST(SphereMeasuresDeathTest, OverflowBeyondTheLargestRadius)
 {
     double result = 0;
-    const char* report = kOverflowReport;
+    const std::string& report = kOverflowReport;
     EXPECT_EXIT(SphereVolume(DoubleFromBits(0x553902CE9269F6D1), result), testing::ExitedWithCode(1), report);
     EXPECT_EXIT(SphereVolume(-DoubleFromBits(0x553902CE9269F6D1), result), testing::ExitedWithCode(1), report);
     EXPECT_EXIT(SphereVolume(1e120, result), testing::ExitedWithCode(1), report);

@@ -36,10 +36,17 @@ inline double DoubleFromBits(uint64_t bits)
 
 inline Extended ExtendedOf(double d) { return Widen(d); }
 
-// The whole report of an overflow, as a death test's pattern: any module and
-// any position.
-inline constexpr const char* kOverflowReport =
-    "Exception EOverflow in module [^ ]+ at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n";
+// The pattern of a whole report, its class and message given as patterns, of
+// a program named module (any name without blanks unless given), at any
+// position. It reads the same as a POSIX extended and as an ECMAScript
+// regular expression: a death test's and std::regex's.
+inline std::string ReportPattern(const std::string& kind, const std::string& message,
+                                 const std::string& module = "[^ ]+")
+{
+    return "Exception " + kind + " in module " + module + " at [0-9A-F]{8}\\.\r\n" + message + "\\.\r\n\r\n";
+}
+
+inline const std::string kOverflowReport = ReportPattern("EOverflow", "Floating point overflow");
 
 // The extended value nearest to a positive decimal text in the normal range:
 // from the C library's strtold where long double is the x87 format, from

@@ -55,6 +55,11 @@ take_package_lock() {
   take_lock "$package_lock" "$1"
 }
 
+# archive_carries PACKAGE: whether this machine's package lists hold a package
+# of exactly that name. (apt-cache show and apt-get install take a name that
+# holds no package as a pattern: "g++-11" then finds "...+clang-11...".)
+archive_carries() { apt-cache pkgnames "$1" | grep -xF -- "$1" >/dev/null; }
+
 # apt_get [--as-caller] ARGUMENT...: every apt-get of these tools,
 # non-interactive, reading nothing from standard input (that stays the
 # caller's: a dialogue's input), and without the package lock's descriptor,
@@ -100,6 +105,18 @@ watch_file() {
 
 # The version, from project() in CMakeLists.txt.
 project_version() { sed -n 's/^project(sphere VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
+
+# The Linux CPUs, the rows of cmake/cross-targets: cpu_rows prints them
+# (without its comments and blank lines); cross_targets the names of those
+# cross-built, one a line (every row but the one whose compiler is
+# "native"); native_row sets native_cpu and native_arch to that one's name
+# and Debian architecture.
+cpu_rows() { grep -v -e '^#' -e '^ *$' cmake/cross-targets; }
+cross_targets() { cpu_rows | awk '$3 != "native" { print $1 }'; }
+native_row() {
+  read -r native_cpu native_arch _ < <(cpu_rows | awk '$3 == "native"') ||
+    { echo "cmake/cross-targets has no row whose compiler is native" >&2; return 1; }
+}
 
 # build_preset PRESET [CMAKE-OPTION...]: configures the preset of
 # CMakePresets.json (quietly) and builds all of it.
