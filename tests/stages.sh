@@ -1,10 +1,15 @@
 #!/bin/sh
 # tools/test's stages, in a clone whose CPU stage has stand-ins for
-# tools/needs-cross and tools/test-cross: a name that is no stage's is
-# refused with status 2 and the list of the stages, running nothing; a CPU
-# the archive does not carry (--available's status 1) is one "not built"
-# line with its reason, which fails the run under SPHERE_ALL_BUILT=1; any
-# other failure to tell fails the stage, without building.
+# tools/needs-cross and tools/test-cross, and whose dpkg, apt-cache and
+# apt-get are stand-ins too (every package installed; the package lists
+# hold every package of tools/packages but those a case takes out; apt-get
+# must never run): a name that is no stage's is refused with status 2 and
+# the list of the stages, running nothing; a CPU the archive does not carry
+# (--available's status 1) is one "not built" line with its reason, which
+# fails the run under SPHERE_ALL_BUILT=1; any other failure to tell fails
+# the stage, without building. --check, every stage's prerequisites check,
+# names each package of a stage's groups that the lists lack, and fails
+# then, installing nothing.
 # usage: stages.sh TOOLS_TEST
 set -eu
 tools=$(dirname "$1")
@@ -13,7 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 # The package lock of the tools under test: this folder's, not the machine's.
 export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir -p "$scratch/clone/tools" "$scratch/clone/cmake"
-cp "$1" "$tools/lib.sh" "$scratch/clone/tools/"
+cp "$1" "$tools/lib.sh" "$tools/needs" "$tools/packages" "$scratch/clone/tools/"
 echo "aarch64  arm64  aarch64-linux-gnu  qemu-aarch64  mpfr  libmpfr-dev" >"$scratch/clone/cmake/cross-targets"
 # --available answers with the status and line of the file "available".
 cat >"$scratch/clone/tools/needs-cross" <<STUB
@@ -26,13 +31,26 @@ cat >"$scratch/clone/tools/test-cross" <<STUB
 #!/bin/sh
 echo "built \$1"
 STUB
-chmod +x "$scratch/clone/tools/"*
+mkdir "$scratch/bin"
+printf '#!/bin/sh\necho amd64\n' >"$scratch/bin/dpkg"
+printf '#!/bin/sh\necho all install ok installed\n' >"$scratch/bin/dpkg-query"
+printf '#!/bin/sh\necho "$*" >>"%s/apt-get-ran"\nexit 1\n' "$scratch" >"$scratch/bin/apt-get"
+# apt-cache pkgnames: every package of tools/packages but those of "lacking".
+cat >"$scratch/bin/apt-cache" <<STUB
+#!/bin/sh
+grep -vxF -f "$scratch/lacking" "$scratch/every-package"
+STUB
+chmod +x "$scratch/clone/tools/"* "$scratch/bin/"*
+export PATH="$scratch/bin:$PATH"
+"$scratch/clone/tools/needs" --list $(awk '!/^#/ && NF { print $1 }' "$tools/packages") >"$scratch/every-package"
 
 failed=0
-# arguments | --available's status and line | SPHERE_ALL_BUILT | tools/test's
-# status | a line it must write (a pattern; "" for none) | what it must not write
-while IFS='|' read -r arguments available all_built status line absent; do
+# arguments | --available's status and line | the packages the lists lack |
+# SPHERE_ALL_BUILT | tools/test's status | a line it must write (a pattern;
+# "" for none) | what it must not write
+while IFS='|' read -r arguments available lacking all_built status line absent; do
   echo "$available" >"$scratch/available"
+  printf '%s\n' $lacking >"$scratch/lacking"
   got=0 wrong=0
   # shellcheck disable=SC2086
   SPHERE_ALL_BUILT=$all_built "$scratch/clone/tools/test" $arguments >"$scratch/out" 2>&1 || got=$?
@@ -46,11 +64,19 @@ while IFS='|' read -r arguments available all_built status line absent; do
   fi
   [ "$wrong" = 0 ] || { sed 's/^/  | /' "$scratch/out" >&2; failed=1; }
 done <<'CASES'
-nosuch|0||2|tools/test: no stage is named nosuch; the stages: native .* aarch64 .*|===
-Native aarch64|0||2||===
-aarch64|0||0|built aarch64|not built
-aarch64|1 the bookworm release file lists no arm64||0|not built: the bookworm release file lists no arm64|built aarch64
-aarch64|1 the bookworm release file lists no arm64|1|1|not built: the bookworm release file lists no arm64|stages passed
-aarch64|3||3||built aarch64
+nosuch|0|||2|tools/test: no stage is named nosuch; the stages: native .* aarch64 .*|===
+Native aarch64|0|||2||===
+aarch64|0|||0|built aarch64|not built
+aarch64|1 the bookworm release file lists no arm64|||0|not built: the bookworm release file lists no arm64|built aarch64
+aarch64|1 the bookworm release file lists no arm64||1|1|not built: the bookworm release file lists no arm64|stages passed
+aarch64|3|||3||built aarch64
+--check|0|||0|native: the package lists hold all it needs (native)|hold no
+--check|0|libbenchmark-dev||1|micro: the package lists hold no libbenchmark-dev (micro)|native: the package lists hold no
+--check|0|cmake mmdebstrap||1|release: the package lists hold no cmake mmdebstrap .*|aarch64: the package lists hold no
+--check wasm|0|cmake||1|wasm: the package lists hold no cmake (native wasm)|native:
+--check nosuch|0|||2|tools/test: no stage is named nosuch; .*|package lists
 CASES
+if [ -e "$scratch/apt-get-ran" ]; then
+  echo "apt-get ran: $(cat "$scratch/apt-get-ran")" >&2; failed=1
+fi
 exit $failed
