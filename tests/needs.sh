@@ -5,8 +5,10 @@
 # nothing is installed. A package given as such: it installs the machine's
 # own copy of one of which only another architecture's is installed, takes
 # Architecture: all and NAME:ARCH packages as they are. It writes nothing
-# on standard output but a --list. Two clones asking for the same package at
-# once install it once, one apt-get at a time.
+# on standard output but a --list. A name that no package of the lists has
+# is refused, not given to apt-get (which would take it as a pattern). Two
+# clones asking for the same package at once install it once, one apt-get
+# at a time.
 # usage: needs.sh TOOLS_NEEDS
 set -eu
 tools=$(dirname "$1")
@@ -53,6 +55,11 @@ cat >"$scratch/bin/apt-get" <<STUB
 #!/bin/sh
 [ "\$*" = "-o DPkg::Lock::Timeout=900 update -qq" ] || echo "\$*" >>"$scratch/asked"
 STUB
+# apt-cache pkgnames: the packages that the package lists hold.
+cat >"$scratch/bin/apt-cache" <<'STUB'
+#!/bin/sh
+printf '%s\n' libmpfr-dev cmake libgtest-dev python3-six newer a b libc6 nothing-such
+STUB
 printf '#!/bin/sh\necho 0\n' >"$scratch/bin/id"
 chmod +x "$scratch/bin/"*
 
@@ -93,6 +100,7 @@ base nothing-such|2||has no group nothing-such
 --packages python3-six|0||
 --packages cmake|0|cmake|installed in
 --packages libmpfr-dev:ppc64el nothing-such libgtest-dev|0|libmpfr-dev:ppc64el nothing-such|installed in
+--packages cmake g++-11|1||the package lists hold no package g++-11
 CASES
 
 # --list prints a group's packages, one a line, and installs nothing.
