@@ -32,7 +32,8 @@ ROWS
 # what it was asked for.
 printf '#!/bin/sh\n[ "$1" != --arch ] || echo "$2"\n' >"$copy/tools/needs-cross"
 printf '#!/bin/sh\necho "built $1"\n' >"$copy/tools/test-cross"
-chmod +x "$copy/tools/needs-cross" "$copy/tools/test-cross"
+printf '#!/bin/sh\n' >"$copy/tools/needs"
+chmod +x "$copy/tools/needs-cross" "$copy/tools/test-cross" "$copy/tools/needs"
 for cpu in madeup madeup87; do
   printf '#!/bin/sh\n: >"%s"\nexec "%s" "$@"\n' "$scratch/$cpu-compiled" "$compiler" >"$scratch/bin/$cpu-linux-gnu-g++"
 done

@@ -1,5 +1,6 @@
 """The package manifest, tools/packages, against its readers: every call of
-tools/needs in tools/, bench/ and .ci/ names groups that the manifest has
+tools/needs in tools/, bench/ and .ci/, and every row of tools/test's stage
+table, names groups that the manifest has
 (as tools/needs --list reads them), every group is named by a call or by
 another group, no package is written twice, the Debian package's
 Build-Depends that tools/test-source-release writes are the group build,
@@ -84,10 +85,25 @@ for path in scripts():
             where = f"{path.relative_to(root)}:{number}"
             if not words and not packages:
                 failures.append(f"{where}: tools/needs names no group: {line.strip()}")
+            if path.name == "test" and words in (["$2"], ["$needs"]):
+                continue  # the stage table's groups, checked below
             for word in words:
                 if not GROUP.fullmatch(word) or listed(word) is None:
                     failures.append(f"{where}: tools/needs names {word}, which is no group of tools/packages")
                 used.add(word)
+# The groups that tools/test's stage table names for each stage.
+table = subprocess.run(["bash", "-c", 'source tools/lib.sh && eval "$(sed -n "/^stage_table()/,/^}/p" tools/test)"'
+                        ' && stage_table'], cwd=root, capture_output=True, text=True, check=True).stdout
+for row in table.splitlines():
+    name, _, needs, _ = row.split("|", 3)
+    calls += 1
+    if not needs.split():
+        failures.append(f"tools/test: the stage {name} names no group")
+    for word in needs.split():
+        if not GROUP.fullmatch(word) or listed(word) is None:
+            failures.append(f"tools/test: the stage {name} needs {word}, which is no group of tools/packages")
+        used.add(word)
+
 if calls == 0:
     failures.append("no call of tools/needs found in tools/, bench/ or .ci/: the search is broken")
 
