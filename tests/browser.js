@@ -202,6 +202,13 @@ async function freePort() {
 }
 
 // A child process that is ended with the driver.
+// Removes a browser's profile folder. The browser's own helper processes
+// may still be writing their last files into it as they exit, so a folder
+// found not empty is tried again (Node's documented retries).
+function removeProfile(folder) {
+  fs.rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}
+
 function child(command, args, options) {
   const process_ = spawn(command, args, { stdio: 'ignore', ...options });
   process_.on('error', error => say(`${command}: ${error.message}`));
@@ -844,7 +851,8 @@ async function plainFirstVisit(display, url, site) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sphere-webkit-plain-'));
   const env = { ...process.env, DISPLAY: display, HOME: profile, XDG_DATA_HOME: path.join(profile, 'data'),
     XDG_CACHE_HOME: path.join(profile, 'cache'), XDG_CONFIG_HOME: path.join(profile, 'config') };
-  const browser = child(miniBrowser(), [url], { env });
+  // A process group of its own, so that its web and GPU processes end with it.
+  const browser = child(miniBrowser(), [url], { env, detached: true });
   const kept = keptPaths();
   const heard = () => kept.every(file => site.downloads.has(file) || site.revalidated.has(file));
   try {
@@ -859,9 +867,16 @@ async function plainFirstVisit(display, url, site) {
       await sleep(1000);
     }
   } finally {
-    browser.kill();
-    await new Promise(resolve => (browser.exitCode !== null ? resolve() : browser.once('exit', resolve)));
-    fs.rmSync(profile, { recursive: true, force: true });
+    const ended = browser.exitCode !== null || browser.signalCode !== null;
+    const exited = new Promise(resolve => (ended ? resolve() : browser.once('exit', resolve)));
+    try {
+      process.kill(-browser.pid);
+    } catch (error) {
+      if (error.code !== 'ESRCH')
+        throw error;
+    }
+    await exited;
+    removeProfile(profile);
   }
 }
 
@@ -981,7 +996,7 @@ async function runEngine(engine, site) {
       passes++;
   } finally {
     await driver.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    removeProfile(profile);
   }
   promptTimes.sort((a, b) => a - b);
   const median = promptTimes[Math.floor(promptTimes.length / 2)];
