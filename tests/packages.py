@@ -1,11 +1,12 @@
 """The package manifest, tools/packages, against its readers: every call of
 tools/needs in tools/, bench/ and .ci/, and every row of tools/test's stage
-table, names groups that the manifest has
-(as tools/needs --list reads them), every group is named by a call or by
-another group, no package is written twice, the Debian package's
-Build-Depends that tools/test-source-release writes are the group build,
-and apt-get runs only through lib.sh's apt_get (or in a root of its own,
-through chroot).
+table, names groups that the manifest has (as tools/needs --list reads
+them); each stage's row installs what the scripts its command reaches
+install when run alone, no less, and nothing that none of them asks for;
+every group is named by a call or by another group, no package is written
+twice, the Debian package's Build-Depends that tools/test-source-release
+writes are the group build, and apt-get runs only through lib.sh's apt_get
+(or in a root of its own, through chroot).
 
 usage: packages.py PROJECT-ROOT
 """
@@ -106,6 +107,66 @@ for row in table.splitlines():
 
 if calls == 0:
     failures.append("no call of tools/needs found in tools/, bench/ or .ci/: the search is broken")
+
+
+# What a stage's command installs when its scripts run alone: the tools/needs
+# calls of the scripts and shell functions it reaches. A call that a line
+# makes alone always runs; one behind a condition (||, a case arm) may.
+def shell_functions(path):
+    functions, name = {}, None
+    for _, line in code_lines(path):
+        start = re.match(r"([a-z_]+)\(\) \{", line)
+        if start:
+            name = start.group(1)
+            functions[name] = []
+        if name:
+            functions[name].append(line)
+        if line == "}" or (start and line.rstrip().endswith("}")):
+            name = None
+    return functions
+
+
+functions = {**shell_functions(root / "tools/lib.sh"), **shell_functions(root / "tools/test")}
+scripts_by_name = {str(path.relative_to(root)): [line for _, line in code_lines(path)]
+                   for path in scripts() if path.parent.name in ("tools", "bench")}
+
+
+def reached(lines, seen):
+    """The groups that LINES' calls and those of what they reach install:
+    (always, maybe)."""
+    always, maybe = set(), set()
+    for line in lines:
+        if "tools/needs --list" not in line:
+            for words, packages in named_groups(line):
+                groups = {w for w in words if GROUP.fullmatch(w)}
+                (always if line.lstrip().startswith("tools/needs") else maybe).update(groups)
+        names = re.findall(r"(?<![\w/.-])((?:tools|bench)/[\w-]+)", line) + re.findall(r"[a-z_]+", line)
+        for name in names:
+            body = scripts_by_name.get(name) or functions.get(name)
+            if body is not None and name not in seen:
+                seen.add(name)
+                more_always, more_maybe = reached(body, seen)
+                always |= more_always
+                maybe |= more_maybe
+    return always, maybe - always
+
+
+def packages_of(groups):
+    return {package for group in groups for package in (listed(group) or [])}
+
+
+for row in table.splitlines():
+    name, _, needs, command = row.split("|", 3)
+    always, maybe = reached([command], {"tools/needs"})
+    row_packages = packages_of(needs.split())
+    unlisted = packages_of(always) - row_packages
+    if unlisted:
+        failures.append(f"tools/test: the stage {name}'s scripts install {' '.join(sorted(unlisted))}"
+                        f" ({' '.join(sorted(always))}), which its row ({needs}) lacks")
+    unused = row_packages - packages_of(always | maybe)
+    if unused:
+        failures.append(f"tools/test: the stage {name}'s row installs {' '.join(sorted(unused))},"
+                        f" which none of its scripts asks for ({' '.join(sorted(always | maybe))})")
 
 for name, words in manifest.items():
     if listed(name) is None:

@@ -72,7 +72,7 @@ aarch64|1 the bookworm release file lists no arm64||1|1|not built: the bookworm 
 aarch64|3|||3||built aarch64
 --check|0|||0|native: the package lists hold all it needs (native)|hold no
 --check|0|libbenchmark-dev||1|micro: the package lists hold no libbenchmark-dev (micro)|native: the package lists hold no
---check|0|cmake mmdebstrap||1|release: the package lists hold no cmake mmdebstrap .*|aarch64: the package lists hold no
+--check|0|mmdebstrap lintian||1|release: the package lists hold no lintian mmdebstrap .*|aarch64: the package lists hold no
 --check wasm|0|cmake||1|wasm: the package lists hold no cmake (native wasm)|native:
 --check nosuch|0|||2|tools/test: no stage is named nosuch; .*|package lists
 CASES
