@@ -389,11 +389,15 @@ async function webdriverDriver() {
 
 // Polls in the page until the expression (a value or a promise of one) is
 // true, within the deadline. Its deadline comes before the driver's own, so
-// that a wait that fails says what it waited for and what the screen showed.
+// that a wait that fails says what it waited for and what the screen showed;
+// a promise still pending at the deadline counts as false.
 const until = (condition, what) => `new Promise((resolve, reject) => {
   const deadline = performance.now() + ${(SECONDS - 5) * 1000};
   (function poll() {
-    Promise.resolve(${condition}).then(met => {
+    let timer;
+    Promise.race([${condition},
+      new Promise(late => { timer = setTimeout(late, Math.max(0, deadline - performance.now()), false); })]).then(met => {
+      clearTimeout(timer);
       if (met) resolve(true);
       else if (performance.now() > deadline) reject(new Error(${JSON.stringify('never: ' + what)} +
         '; the screen showed ' + JSON.stringify(window.sphereScreen ? window.sphereScreen() : document.body.textContent) +
@@ -405,8 +409,8 @@ const until = (condition, what) => `new Promise((resolve, reject) => {
 // The page's service worker has kept the files. Right after an open, an
 // engine may still answer from the document before it (WebKit's has no
 // navigator.serviceWorker), so the worker's container is waited for too.
-const WORKER_READY = `${until('navigator.serviceWorker', 'the page\'s service worker')}` +
-  '.then(() => navigator.serviceWorker.ready).then(() => true)';
+const WORKER_READY = until('navigator.serviceWorker && navigator.serviceWorker.ready.then(() => true)',
+  'the page\'s service worker active');
 const ENDED = 'document.body.dataset.exitStatus !== undefined';
 const WAITING = 'document.body.dataset.waiting !== undefined';
 const WIDTH = "[window.sphereScreen(), document.getElementById('console').clientWidth]";
@@ -686,6 +690,7 @@ const KEPT_TEXTS = [['GPL-3.txt', 'GNU GENERAL PUBLIC LICENSE'], ['LGPL-3.txt', 
 // driver can, the engine's network is turned off too (Chromium's offline
 // mode holds for the page, not for its worker).
 async function offlineFault(driver, site, size) {
+  let step = 'the visit before';
   await driver.open(site.url, size);
   // Chromium's complaints that those other documents' resources (their
   // favicon.ico) fail offline are not the page's errors.
@@ -694,7 +699,11 @@ async function offlineFault(driver, site, size) {
     const found = /^console: Failed to load resource: .*\(([^()]*)\)$/.exec(error);
     return found !== null && ['/favicon.ico', ...NOT_KEPT.map(address => `/${address}`)].includes(new URL(found[1]).pathname);
   };
-  await driver.evaluate(WORKER_READY);
+  try {
+    await driver.evaluate(WORKER_READY);
+  } catch (error) {
+    return `offline, ${step}: ${error.message}`;
+  }
   const network = {
     off: () => site.stop().then(() => driver.offline && driver.offline(true)),
     on: () => site.start().then(() => driver.offline && driver.offline(false)),
@@ -704,6 +713,7 @@ async function offlineFault(driver, site, size) {
     const faults = [];
     for (let visit = 0; visit < 3; visit++) {
       for (const address of NOT_KEPT) {
+        step = `./${address}, not kept, visit ${visit + 1}`;
         await driver.open(site.url + address, size);
         const title = await driver.evaluate('document.title');
         if (title !== 'sphere: offline')
@@ -711,17 +721,19 @@ async function offlineFault(driver, site, size) {
       }
     }
     for (const [address, words] of KEPT_TEXTS) {
+      step = `./${address}, kept`;
       await driver.open(site.url + address, size);
       if (!(await driver.evaluate('document.body.textContent')).includes(words))
         faults.push(`at ./${address}, kept, no ${JSON.stringify(words)}`);
     }
     for (const address of OFFLINE_ADDRESSES) {
+      step = `./${address}, a radius`;
       const got = await runCase(driver, site.url + address, size, ['offline', [['1', ENTER], [ENTER]], ['1', '']]);
       faults.push(...got.faults.map(fault => `at ./${address}: ${fault}`));
     }
     return faults.length ? faults.join('; ') : null;
   } catch (error) {
-    return `offline: ${error.message}`;
+    return `offline, ${step}: ${error.message}`;
   } finally {
     await network.on();
     driver.errors.push(...driver.errors.splice(errorsBefore).filter(error => !theirs(error)));
