@@ -255,9 +255,11 @@ async function webdriverDriver() {
     'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } } });
   const session = `/session/${sessionId}`;
   await call('POST', `${session}/timeouts`, { script: SECONDS * 1000, pageLoad: SECONDS * 1000 });
+  let opened = 'about:blank';
   const evaluate = async expression => {
     const result = await call('POST', `${session}/execute/async`, { args: [], script:
-      `const done = arguments[0]; ${wrap(expression)}.then(value => done({ value }), e => done({ error: String(e) }));` });
+      `const done = arguments[0]; ${wrap(expression)}.then(value => done({ value }), e => done({ error: String(e) }));` })
+      .catch(error => { throw new Error(`${error.message}, evaluating ${JSON.stringify(expression.slice(0, 80))} at ${opened}`); });
     if (result && result.error)
       throw new Error(result.error);
     return result ? result.value : undefined;
@@ -267,18 +269,37 @@ async function webdriverDriver() {
   // size is a frame of that size on a blank page, in which the page is
   // loaded and driven.
   let framed = false;
+  // A resize reaches the page some time after the window's new rect is set
+  // (a loaded machine takes a while): where the window's rect changed, each
+  // try waits, within a few seconds, for the page's size to change and then
+  // hold for 100 ms.
+  const INNER = '[window.innerWidth, window.innerHeight]';
+  const innerAfterResize = before => `new Promise(resolve => {
+    const deadline = performance.now() + 5000;
+    let last = ${JSON.stringify(before)};
+    (function poll() {
+      const now = ${INNER};
+      const settled = now[0] === last[0] && now[1] === last[1] && (now[0] !== ${before[0]} || now[1] !== ${before[1]});
+      if (settled || performance.now() > deadline) resolve(now);
+      else { last = now; setTimeout(poll, 100); }
+    })();
+  })`;
   async function sizeWindow(size) {
     let width = size.width;
     let height = size.height;
-    for (let tries = 0; tries < 3; tries++) {
-      await call('POST', `${session}/window/rect`, { width, height });
-      const inner = await evaluate('[window.innerWidth, window.innerHeight]');
+    let inner = await evaluate(INNER);
+    let rect = await call('GET', `${session}/window/rect`);
+    for (let tries = 0; ; tries++) {
       if (inner[0] === size.width && inner[1] === size.height)
         return true;
+      if (tries === 3)
+        return false;
+      const before = rect;
+      rect = await call('POST', `${session}/window/rect`, { width, height });
+      inner = await evaluate(rect.width === before.width && rect.height === before.height ? INNER : innerAfterResize(inner));
       width += size.width - inner[0];
       height += size.height - inner[1];
     }
-    return false;
   }
   const frameStyle = size => `border: 0; display: block; width: ${size.width}px; height: ${size.height}px`;
   async function resize(size) {
@@ -292,6 +313,7 @@ async function webdriverDriver() {
     await call('POST', `${session}/frame`, { id: 0 });
   }
   async function open(url, size) {
+    opened = url;
     await call('POST', `${session}/frame/parent`, {}).catch(() => {});
     framed = !await sizeWindow(size);
     if (!framed) {
