@@ -713,7 +713,19 @@ const KEPT_TEXTS = [['GPL-3.txt', 'GNU GENERAL PUBLIC LICENSE'], ['LGPL-3.txt', 
 // mode holds for the page, not for its worker).
 async function offlineFault(driver, site, size) {
   let step = 'the visit before';
-  await driver.open(site.url, size);
+  // A frame in a blank page (where the window cannot take the size) has no
+  // service worker.
+  const open = async url => {
+    await driver.open(url, size);
+    if (driver.framed)
+      throw new Error(`the window did not take ${size.width}x${size.height}, and a frame has no service worker`);
+  };
+  try {
+    await open(site.url);
+    await driver.evaluate(WORKER_READY);
+  } catch (error) {
+    return `offline, ${step}: ${error.message}`;
+  }
   // Chromium's complaints that those other documents' resources (their
   // favicon.ico) fail offline are not the page's errors.
   const errorsBefore = driver.errors.length;
@@ -721,11 +733,6 @@ async function offlineFault(driver, site, size) {
     const found = /^console: Failed to load resource: .*\(([^()]*)\)$/.exec(error);
     return found !== null && ['/favicon.ico', ...NOT_KEPT.map(address => `/${address}`)].includes(new URL(found[1]).pathname);
   };
-  try {
-    await driver.evaluate(WORKER_READY);
-  } catch (error) {
-    return `offline, ${step}: ${error.message}`;
-  }
   const network = {
     off: () => site.stop().then(() => driver.offline && driver.offline(true)),
     on: () => site.start().then(() => driver.offline && driver.offline(false)),
@@ -736,7 +743,7 @@ async function offlineFault(driver, site, size) {
     for (let visit = 0; visit < 3; visit++) {
       for (const address of NOT_KEPT) {
         step = `./${address}, not kept, visit ${visit + 1}`;
-        await driver.open(site.url + address, size);
+        await open(site.url + address);
         const title = await driver.evaluate('document.title');
         if (title !== 'sphere: offline')
           faults.push(`at ./${address}, not kept, the page ${JSON.stringify(title)} in place of the one that says so`);
@@ -744,7 +751,7 @@ async function offlineFault(driver, site, size) {
     }
     for (const [address, words] of KEPT_TEXTS) {
       step = `./${address}, kept`;
-      await driver.open(site.url + address, size);
+      await open(site.url + address);
       if (!(await driver.evaluate('document.body.textContent')).includes(words))
         faults.push(`at ./${address}, kept, no ${JSON.stringify(words)}`);
     }
