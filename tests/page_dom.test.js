@@ -64,6 +64,7 @@ async function openPage(options = {}) {
     clipboard: options.clipboard === false ? undefined
       : { writeText: text => (options.clipboard === 'refused' ? Promise.reject(new Error('refused')) : (seen.copied.push(text), Promise.resolve())) },
     serviceWorker: options.worker && {
+      controller: options.worker.controller || null,
       addEventListener: (type, handler) => { seen[type] = handler; },
       register: file => {
         seen.registered.push(file);
@@ -394,6 +395,14 @@ test('the worker is registered; a new version is told, and looked for when the t
       page.document.dispatchEvent(new page.window.Event('visibilitychange'));
       assert.equal(page.seen.updates, updates);
     }
+  }
+  // Taken over by another worker: a new version, where a worker served the
+  // page; on a first visit, the first worker taking the page.
+  for (const controller of [{}, null]) {
+    const page = await openPage({ worker: { controller } });
+    await settle();
+    page.seen.controllerchange();
+    assert.equal(page.element('update').hidden, controller === null);
   }
   const refused = await openPage({ worker: { refused: true } });
   await settle();

@@ -76,8 +76,9 @@ function startWorker(browser) {
     skipWaiting: async () => { done.skipped++; },
     clients: {
       claim: async () => { done.claimed++; },
-      // The open pages, once taken.
-      matchAll: async options => (options.type === 'window' && done.claimed > 0 ? [page('a'), page('b')] : []),
+      // The open pages: a, once taken; b, still loading, not taken yet.
+      matchAll: async options => (options.type !== 'window' ? []
+        : [...(done.claimed > 0 ? [page('a')] : []), ...(options.includeUncontrolled ? [page('b')] : [])]),
     },
   };
   class URLPattern {
@@ -141,7 +142,7 @@ async function activate(worker) {
   await waited;
 }
 
-test('activated, it drops the caches of other versions, takes the open pages and tells them of the new version', async () => {
+test('activated, it drops the caches of other versions, takes the open pages and tells them, and the loading ones, of the new version', async () => {
   const browser = fakeCaches({ 'sphere-old': {}, 'sphere-new': {}, 'sphere-older': {} });
   const worker = startWorker(browser);
   await activate(worker);

@@ -43,13 +43,14 @@ self.addEventListener('install', event => {
 
 // Active, it drops the other versions' caches and takes the open pages.
 // Where it replaced a version, it tells them that a new one is ready (a
-// page's messages wait for its handlers).
+// page's messages wait for its handlers), those it has not taken too: a
+// page still loading when the others were taken.
 const NEW_VERSION = 'sphere: a new version';
 self.addEventListener('activate', event => {
   event.waitUntil(caches.keys().then(names => names.filter(name => name !== VERSION))
     .then(old => Promise.all(old.map(name => caches.delete(name)))
       .then(() => self.clients.claim())
-      .then(() => (old.length === 0 ? [] : self.clients.matchAll({ type: 'window' })))
+      .then(() => (old.length === 0 ? [] : self.clients.matchAll({ type: 'window', includeUncontrolled: true })))
       .then(pages => pages.forEach(page => page.postMessage(NEW_VERSION)))));
 });
 

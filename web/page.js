@@ -273,11 +273,18 @@
   // engine may have the property and no worker behind it (WebKit, in a
   // frame of a blank page). The worker of a new version, once it has taken
   // the page, says so, and a tab left open looks for one when it is shown
-  // again.
+  // again. A page that one worker served and another takes over is told by
+  // that too, which no timing of the worker's message can miss.
   if (navigator.serviceWorker) {
+    const newVersion = () => { element('update').hidden = false; };
     navigator.serviceWorker.addEventListener('message', event => {
       if (event.data === 'sphere: a new version')
-        element('update').hidden = false;
+        newVersion();
+    });
+    const servedBy = navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (servedBy)
+        newVersion();
     });
     window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').then(registration => {
       document.addEventListener('visibilitychange', () => {
