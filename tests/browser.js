@@ -640,9 +640,11 @@ async function copyFaults(driver, nativeLines) {
 
 // What must be in view once a run has ended: the field, the status and the
 // button to run again (on a phone, above its keyboard); the newest run.
-// On a phone every tap target is at least 44 px each way.
+// On a phone every tap target is at least 44 px each way. The page
+// scrolls them into view in the animation frame after the run's end, so
+// they are measured in that frame, after the page's own callback.
 async function inViewFaults(driver, size) {
-  const measured = await driver.evaluate(`(() => {
+  const measured = await driver.evaluate(`new Promise(resolve => requestAnimationFrame(() => resolve((() => {
     const box = id => {
       const { top, bottom } = document.getElementById(id).getBoundingClientRect();
       return { top, bottom };
@@ -652,7 +654,7 @@ async function inViewFaults(driver, size) {
       .map(node => [node.id || node.textContent.trim(), node.getBoundingClientRect()])
       .filter(([, box]) => box.height < 44 || box.width < 44).map(([name, box]) => name + ' ' + box.width.toFixed(0) + 'x' + box.height.toFixed(0));
     return { height: window.innerHeight, line: box('line'), status: box('status'), again: box('again'), small };
-  })()`);
+  })())))`);
   const faults = [];
   for (const what of ['line', 'status', 'again']) {
     const box = measured[what];
