@@ -273,8 +273,8 @@
   // engine may have the property and no worker behind it (WebKit, in a
   // frame of a blank page). The worker of a new version, once it has taken
   // the page, says so, and a tab left open looks for one when it is shown
-  // again. A page that one worker served and another takes over is told by
-  // that too, which no timing of the worker's message can miss.
+  // again. A page that one worker served and another takes over says so
+  // too, whether or not the worker's message reaches it.
   if (navigator.serviceWorker) {
     const newVersion = () => { element('update').hidden = false; };
     navigator.serviceWorker.addEventListener('message', event => {
