@@ -127,6 +127,8 @@ function miniBrowser() {
 }
 
 const log = [];
+// Every failure, said again at the end, where a log cut to its tail shows it.
+const failed = [];
 function say(line) {
   console.log(line);
   log.push(line);
@@ -954,6 +956,7 @@ async function runEngine(engine, site) {
   const promptTimes = [];
   const fail = (what) => {
     failures++;
+    failed.push(what.startsWith(engine) ? what : `${engine}: ${what}`);
     say(`  FAILED: ${what}`);
   };
   // The service worker's cases, at the desktop's size and before the
@@ -1046,7 +1049,6 @@ async function runEngine(engine, site) {
   say(`${engine}: time from navigation to the prompt drawn: median ${median.toFixed(0)} ms, ` +
       `${promptTimes[0].toFixed(0)}-${promptTimes[promptTimes.length - 1].toFixed(0)} ms over ${promptTimes.length} loads`);
   say(`${engine}: ${passes} passed, ${failures} failed, in ${((Date.now() - started) / 1000).toFixed(0)} s`);
-  return failures;
 }
 
 // python3's http.server on the loopback address, on `port` or a free one.
@@ -1139,17 +1141,19 @@ async function main() {
   served.nodePositions = underNode.positions;
   say(`${underNode.fault ? 'DIFFERENT' : 'same'}: node, each failing place at a position of its own on its own line: ` +
       (underNode.fault || underNode.shown));
-  let failures = underNode.fault ? 1 : 0;
+  if (underNode.fault)
+    failed.push(`node: ${underNode.fault}`);
   try {
     for (const engine of chosenEngines.length ? chosenEngines : ['chromium', 'firefox', 'webkit'])
-      failures += await runEngine(engine, served);
+      await runEngine(engine, served);
   } finally {
     await served.stop();
     fs.writeFileSync(path.join(outDir, 'browser.log'), log.join('\n') + '\n');
   }
-  say(failures ? `${failures} failed` : 'all passed');
+  say(failed.length ? `${failed.length} failed:` : 'all passed');
+  failed.forEach(what => say(`  ${what}`));
   fs.writeFileSync(path.join(outDir, 'browser.log'), log.join('\n') + '\n');
-  process.exit(failures ? 1 : 0);
+  process.exit(failed.length ? 1 : 0);
 }
 
 main().catch(error => {
