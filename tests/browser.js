@@ -655,13 +655,17 @@ async function inViewFaults(driver, size) {
     const small = [...document.querySelectorAll('a, button, summary, input')].filter(visible)
       .map(node => [node.id || node.textContent.trim(), node.getBoundingClientRect()])
       .filter(([, box]) => box.height < 44 || box.width < 44).map(([name, box]) => name + ' ' + box.width.toFixed(0) + 'x' + box.height.toFixed(0));
-    return { height: window.innerHeight, line: box('line'), status: box('status'), again: box('again'), small };
+    const view = window.visualViewport || { height: window.innerHeight, offsetTop: 0, scale: 1 };
+    const shown = ['line', 'status', 'again'].map(id => id + ' ' + box(id).top.toFixed(0) + '-' + box(id).bottom.toFixed(0)).join(', ') +
+      ', scrolled ' + window.scrollY + ' of ' + (document.documentElement.scrollHeight - window.innerHeight) +
+      ' px, the visual view ' + view.height + ' px from ' + view.offsetTop + ' at scale ' + view.scale;
+    return { height: window.innerHeight, line: box('line'), status: box('status'), again: box('again'), small, shown };
   })())))`);
   const faults = [];
   for (const what of ['line', 'status', 'again']) {
     const box = measured[what];
     if (box.top < 0 || box.bottom > measured.height)
-      faults.push(`${what} out of the view's ${measured.height} px: ${box.top.toFixed(0)} to ${box.bottom.toFixed(0)}`);
+      faults.push(`${what} out of the view's ${measured.height} px: ${box.top.toFixed(0)} to ${box.bottom.toFixed(0)}, ${measured.shown}`);
   }
   if (size.mobile && measured.small.length)
     faults.push(`tap targets under 44 px: ${measured.small.join(', ')}`);
@@ -796,15 +800,35 @@ async function newVersionFault(driver, url, size) {
     await driver.evaluate(until("!document.getElementById('update').hidden && document.getElementById('reload') !== null",
       'the page saying that a new version is ready'));
     await driver.open(url, size);
-    return await driver.evaluate("document.getElementById('new-version') !== null") ? null
-      : 'the visit after the new version was found still showed the old page';
+    if (!await driver.evaluate("document.getElementById('new-version') !== null"))
+      return 'the visit after the new version was found still showed the old page';
   } catch (error) {
-    return `a new version: ${error.message}`;
+    const workers = await driver.evaluate(WORKERS).catch(failed => failed.message);
+    return `a new version: ${error.message}; ${workers}`;
   } finally {
     fs.writeFileSync(index, original);
     fs.writeFileSync(path.join(servedDir, 'offline.js'), worker);
   }
+  // The files put back are a new version too. It is taken now, its cache
+  // named as before, so that no later case has it arrive on its page.
+  try {
+    await driver.open(url, size);
+    await driver.evaluate(until(`${cacheNames}.then(names => names === ${JSON.stringify(before)})`, `the cache ${before} back`));
+    return null;
+  } catch (error) {
+    return `the version put back: ${error.message}`;
+  }
 }
+
+// The page's workers, as a failure describes them: the one that controls
+// it and those of its registration, each by its state.
+const WORKERS = `navigator.serviceWorker.getRegistration().then(registration => {
+  const controller = navigator.serviceWorker.controller;
+  const state = worker => (worker ? worker.state + (worker === controller ? ', the controller' : '') : 'none');
+  return 'the controller ' + (controller ? controller.state : 'none') + '; of the registration: active ' +
+    state(registration && registration.active) + ', waiting ' + state(registration && registration.waiting) +
+    ', installing ' + state(registration && registration.installing);
+})`;
 
 // The service worker for the page in `directory`, as the build writes it.
 function writeWorker(directory) {

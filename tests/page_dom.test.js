@@ -396,13 +396,18 @@ test('the worker is registered; a new version is told, and looked for when the t
       assert.equal(page.seen.updates, updates);
     }
   }
-  // Taken over by another worker: a new version, where a worker served the
-  // page; on a first visit, the first worker taking the page.
-  for (const controller of [{}, null]) {
+  // The worker that served the page replaced by another, before the page's
+  // script ran or after: a new version.
+  for (const [state, later, told] of [['activated', 'activated', false], ['activated', 'redundant', true], ['redundant', null, true]]) {
+    const listeners = [];
+    const controller = { state, addEventListener: (type, listener) => listeners.push([type, listener]) };
     const page = await openPage({ worker: { controller } });
     await settle();
-    page.seen.controllerchange();
-    assert.equal(page.element('update').hidden, controller === null);
+    if (later !== null) {
+      controller.state = later;
+      listeners.filter(([type]) => type === 'statechange').forEach(([, listener]) => listener());
+    }
+    assert.equal(page.element('update').hidden, !told, `${state}, then ${later}`);
   }
   const refused = await openPage({ worker: { refused: true } });
   await settle();
@@ -439,6 +444,15 @@ test('on a phone with its keyboard up, the status and the button are scrolled in
   boxes.again.bottom = 480;
   resized();
   assert.deepEqual(page.seen.scrolls.at(-1), [0, 50]);  // measured again in a later frame
+  // A new version's notice, shown above the button, is measured for too.
+  const updated = await openPage({ layout, view: { ...view, listeners: [] }, worker: {} });
+  await settle();
+  type(updated, 'abc');
+  updated.drawn();
+  updated.seen.scrolls.length = 0;
+  updated.seen.message({ data: 'sphere: a new version' });
+  updated.drawn();
+  assert.deepEqual(updated.seen.scrolls, [[0, 50]]);
   // Without the button, the status; without a visual viewport, the window.
   const plain = await openPage({ layout });
   plain.window.innerHeight = 400;

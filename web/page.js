@@ -273,19 +273,29 @@
   // engine may have the property and no worker behind it (WebKit, in a
   // frame of a blank page). The worker of a new version, once it has taken
   // the page, says so, and a tab left open looks for one when it is shown
-  // again. A page that one worker served and another takes over says so
-  // too, whether or not the worker's message reaches it.
+  // again. A page whose worker a new one has replaced (the old one is then
+  // redundant) says so too, whether or not the message reaches it: a new
+  // worker may take over while the page is still loading, before it can
+  // hear of it. The notice may push the button below a phone's keyboard,
+  // so it is kept in view.
   if (navigator.serviceWorker) {
-    const newVersion = () => { element('update').hidden = false; };
+    const newVersion = () => {
+      element('update').hidden = false;
+      keepInView();
+    };
     navigator.serviceWorker.addEventListener('message', event => {
       if (event.data === 'sphere: a new version')
         newVersion();
     });
     const servedBy = navigator.serviceWorker.controller;
-    navigator.serviceWorker.addEventListener('controllerchange', () => {
-      if (servedBy)
-        newVersion();
-    });
+    if (servedBy) {
+      const replaced = () => {
+        if (servedBy.state === 'redundant')
+          newVersion();
+      };
+      servedBy.addEventListener('statechange', replaced);
+      replaced();
+    }
     window.addEventListener('load', () => navigator.serviceWorker.register('offline.js').then(registration => {
       document.addEventListener('visibilitychange', () => {
         if (document.visibilityState === 'visible')
