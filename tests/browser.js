@@ -803,7 +803,7 @@ async function newVersionFault(driver, url, size) {
     if (!await driver.evaluate("document.getElementById('new-version') !== null"))
       return 'the visit after the new version was found still showed the old page';
   } catch (error) {
-    const workers = await driver.evaluate(WORKERS).catch(failed => failed.message);
+    const workers = await driver.evaluate(WORKERS).catch(problem => problem.message);
     return `a new version: ${error.message}; ${workers}`;
   } finally {
     fs.writeFileSync(index, original);
