@@ -783,6 +783,15 @@ async function offlineFault(driver, site, size) {
 // worker, which keeps the new files and drops the old cache; the visit after
 // that shows the new page. The copy is put back as it was.
 const cacheNames = 'caches.keys().then(names => names.join())';
+// The open page's registration asked to look for a new version, as the page
+// asks when its tab is shown again.
+const LOOK_FOR_NEW_VERSION = 'navigator.serviceWorker.ready.then(registration => registration.update()).then(() => true)';
+
+// A new version of the page, found by the page left open. An engine may
+// look for one by itself a while after a visit, so the page that finds it
+// is the one open when the files change, and it must say so; the visit
+// after shows the new page. The files put back are a new version again,
+// taken the same way, so that no later case has it arrive on its page.
 async function newVersionFault(driver, url, size) {
   await driver.open(url, size);
   await driver.evaluate(WORKER_READY);
@@ -793,10 +802,10 @@ async function newVersionFault(driver, url, size) {
   try {
     fs.writeFileSync(index, original.replace('</main>', '<p id="new-version">A new version.</p>\n</main>'));
     writeWorker(servedDir);
-    await driver.open(url, size);
+    await driver.evaluate(LOOK_FOR_NEW_VERSION);
     await driver.evaluate(until(`${cacheNames}.then(names => names !== '' && !names.includes(',') && names !== ${JSON.stringify(before)})`,
       `one cache, a new one, in place of ${before}`));
-    // The page that found it says so, and offers to reload.
+    // The page says so, and offers to reload.
     await driver.evaluate(until("!document.getElementById('update').hidden && document.getElementById('reload') !== null",
       'the page saying that a new version is ready'));
     await driver.open(url, size);
@@ -809,10 +818,8 @@ async function newVersionFault(driver, url, size) {
     fs.writeFileSync(index, original);
     fs.writeFileSync(path.join(servedDir, 'offline.js'), worker);
   }
-  // The files put back are a new version too. It is taken now, its cache
-  // named as before, so that no later case has it arrive on its page.
   try {
-    await driver.open(url, size);
+    await driver.evaluate(LOOK_FOR_NEW_VERSION);
     await driver.evaluate(until(`${cacheNames}.then(names => names === ${JSON.stringify(before)})`, `the cache ${before} back`));
     return null;
   } catch (error) {
