@@ -2,7 +2,7 @@
 
 // An extended value as this x86 host's long double, for the fuzz targets'
 // checks against the C library: the same 80 bits, whichever arithmetic the
-// build uses (the x87 unit or MPFR).
+// build uses (the x87 unit or the portable one).
 
 #include <cstring>
 

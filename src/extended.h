@@ -9,15 +9,15 @@
 #include "extended_bits.h"
 
 // The build chooses the implementation of the operations: the x87 unit where
-// the compiler targets x86, MPFR elsewhere or when SPHERE_PORTABLE_EXTENDED
-// asks for it. Each gives the same names in its own namespace, which are the
+// the compiler targets x86, the portable one (64-bit integers) elsewhere or
+// when SPHERE_PORTABLE_EXTENDED asks for it. Each gives the same names in its own namespace, which are the
 // names here: the value type Extended, SetUpExtendedArithmetic, the bit
 // conversions FromBits and ToBits, Widen and Less, and the rounded
 // operations RoundedProduct, RoundedQuotient, RoundedSum and RoundedToDouble,
 // which the checked operations below build on. Everything else is written
 // here once, for both; an implementation lacking a name fails to compile.
 #if SPHERE_PORTABLE_EXTENDED
-#include "extended_mpfr.h"
+#include "extended_portable.h"
 namespace backend = portable;
 #else
 #include "extended_x87.h"

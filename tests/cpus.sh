@@ -4,9 +4,8 @@
 # stages of tools/test (each a stage of its own, which runs tools/test-cross
 # for it), the targets of the release, and the preset cross, whose
 # toolchain file takes the row's compiler and whose configuration takes the
-# row's arithmetic (one row names MPFR, one the x87 unit; their compilers
-# are stand-ins for COMPILER that leave a mark, and MPFR's files empty ones in the CPU's
-# folder of libraries). The CPU built natively is a row too: a made-up one
+# row's arithmetic (one row names the portable one, one the x87 unit; their
+# compilers are stand-ins for COMPILER that leave a mark). The CPU built natively is a row too: a made-up one
 # in its place is the release's native CPU, and no stage of its own.
 # usage: cpus.sh SOURCE_DIR COMPILER
 set -eu
@@ -24,9 +23,9 @@ cp "$source_dir/tools/test" "$source_dir/tools/lib.sh" "$copy/tools/"
 cp "$source_dir/tools/release-steps/targets.sh" "$copy/tools/release-steps/"
 grep -v ' native ' "$source_dir/cmake/cross-targets" >"$copy/cmake/cross-targets"
 cat >>"$copy/cmake/cross-targets" <<ROWS
-madeup    madeup    madeup-linux-gnu    qemu-madeup    mpfr  libmadeup-dev
-madeup87  madeup87  madeup87-linux-gnu  qemu-madeup87  x87   libmadeup-dev
-homecpu   homearch  native              -              x87   -
+madeup    madeup    madeup-linux-gnu    qemu-madeup    portable  libmadeup-dev
+madeup87  madeup87  madeup87-linux-gnu  qemu-madeup87  x87       libmadeup-dev
+homecpu   homearch  native              -              x87       -
 ROWS
 # The archive carries every CPU, and installs nothing; a CPU's stage says
 # what it was asked for.
@@ -38,10 +37,6 @@ for cpu in madeup madeup87; do
   printf '#!/bin/sh\n: >"%s"\nexec "%s" "$@"\n' "$scratch/$cpu-compiled" "$compiler" >"$scratch/bin/$cpu-linux-gnu-g++"
 done
 chmod +x "$scratch/bin/"*
-libraries=$copy/build-sysroot/madeup
-mkdir -p "$libraries/usr/include" "$libraries/usr/lib"
-touch "$libraries/.packages" "$libraries/usr/include/mpfr.h" "$libraries/usr/include/gmp.h" \
-  "$libraries/usr/lib/libmpfr.a" "$libraries/usr/lib/libgmp.a"
 
 failed=0
 fault() { echo "$*" >&2; failed=1; }
@@ -75,7 +70,7 @@ while read -r cpu arithmetic; do
   [ -e "$scratch/$cpu-compiled" ] || fault "cmake --preset cross for $cpu did not run $cpu-linux-gnu-g++"
   [ -f "$copy/build-$cpu/CMakeCache.txt" ] || fault "cmake --preset cross for $cpu configured no build-$cpu/"
 done <<CPUS
-madeup MPFR
+madeup portable
 madeup87 x87
 CPUS
 exit $failed

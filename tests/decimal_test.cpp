@@ -112,9 +112,13 @@ TEST(StoreDoubleDeathTest, AtTheOverflowLimitOfADoubleOverflows)
 }
 
 // Each table entry is the extended value nearest to its power of ten, which
-// a correctly rounding library conversion gives independently.
+// a correctly rounding library conversion gives independently. The table is
+// the same in every build: one without such a conversion leaves it to those
+// with one.
 TEST(PowersOfTen, AreTheNearestExtendedValues)
 {
+    if (kNearestExtendedFrom == nullptr)
+        GTEST_SKIP() << "no correctly rounding conversion to the extended format here (MPFR, libmpfr-dev, was not found)";
     auto check = [](const ExtendedBits* table, int count, int first, int step) {
         for (int i = 0; i < count; ++i) {
             const std::string text = "1e" + std::to_string(first + i * step);

@@ -19,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
 export SPHERE_PACKAGE_LOCK="$scratch/package-lock"
 mkdir -p "$scratch/clone/tools" "$scratch/clone/cmake"
 cp "$1" "$tools/lib.sh" "$tools/needs" "$tools/packages" "$scratch/clone/tools/"
-echo "aarch64  arm64  aarch64-linux-gnu  qemu-aarch64  mpfr  libmpfr-dev" >"$scratch/clone/cmake/cross-targets"
+echo "aarch64  arm64  aarch64-linux-gnu  qemu-aarch64  portable  libgtest-dev" >"$scratch/clone/cmake/cross-targets"
 # --available answers with the status and line of the file "available".
 cat >"$scratch/clone/tools/needs-cross" <<STUB
 #!/bin/sh

@@ -48,25 +48,22 @@ inline std::string ReportPattern(const std::string& kind, const std::string& mes
 
 inline const std::string kOverflowReport = ReportPattern("EOverflow", "Floating point overflow");
 
-// The extended value nearest to a positive decimal text in the normal range:
-// from the C library's strtold where long double is the x87 format, from
-// MPFR where the build uses MPFR.
-#if SPHERE_PORTABLE_EXTENDED
-#include <mpfr.h>
-
-inline ExtendedBits NearestExtended(const char* text)
-{
-    mpfr_t x;
-    mpfr_init2(x, 64);
-    mpfr_strtofr(x, text, nullptr, 10, MPFR_RNDN);
-    const long field = mpfr_get_exp(x) - 1 + kExtendedBias;  // x = 0.1b... * 2^e
-    mpfr_set_exp(x, 64);
-    const uint64_t mantissa = mpfr_get_uj(x, MPFR_RNDN);
-    mpfr_clear(x);
-    return {mantissa, static_cast<uint16_t>(field)};
-}
-#else
+// The extended value nearest to a positive decimal text in the normal range,
+// from a correctly rounding conversion of its own: the C library's strtold
+// where long double is the x87 format, MPFR's where the build uses the
+// portable arithmetic and found MPFR. kNearestExtendedFrom names it, or is
+// null where there is none.
+#if !SPHERE_PORTABLE_EXTENDED
 #include <cstdlib>
 
+inline constexpr const char* kNearestExtendedFrom = "strtold";
 inline ExtendedBits NearestExtended(const char* text) { return ToBits(Extended{std::strtold(text, nullptr)}); }
+#elif SPHERE_MPFR_ORACLE
+#include "extended_mpfr_oracle.h"
+
+inline constexpr const char* kNearestExtendedFrom = "MPFR";
+using mpfr_oracle::NearestExtended;
+#else
+inline constexpr const char* kNearestExtendedFrom = nullptr;
+inline ExtendedBits NearestExtended(const char*) { return {}; }
 #endif

@@ -155,11 +155,10 @@ build_reference() {
   cmake --build --preset native --target sphere
 }
 
-# build_portable: the portable (MPFR) build in build-portable/, and
-# build/sphere, whose bytes it must give.
+# build_portable: the build with the portable arithmetic in build-portable/,
+# and build/sphere, whose bytes it must give.
 build_portable() {
   build_reference
-  tools/needs portable
   build_preset portable
 }
 

@@ -1,11 +1,14 @@
-// The rounded results of the portable extended arithmetic, computed by MPFR.
+// The rounded results of the extended arithmetic, computed by MPFR.
 //
 // An operand's 80-bit pattern becomes an MPFR number exactly; the operation
 // rounds to 64 bits; mpfr_subnormalize then rounds a result in the denormal
 // range once more, to the bits a denormal keeps, using the first rounding's
 // direction so that the two roundings give the one correct rounding; the
 // result goes back into 80 bits exactly. NaNs are formed as on the x87 unit,
-// since MPFR has a single NaN without sign or payload.
+// since MPFR has a single NaN without sign or payload, and so is the answer
+// to an operand the unit refuses: an unnormal, a pseudo-infinity or a
+// pseudo-NaN (a pattern whose exponent field is not zero but whose integer
+// bit is clear).
 
 #define MPFR_USE_INTMAX_T 1
 
@@ -13,9 +16,9 @@
 
 #include <mpfr.h>
 
-#include "extended_mpfr.h"
+#include "extended_mpfr_oracle.h"
 
-namespace portable {
+namespace mpfr_oracle {
 namespace {
 
 constexpr mpfr_prec_t kPrecision = 64;
@@ -62,6 +65,12 @@ Registers& Scratch()
 {
     thread_local Registers registers;
     return registers;
+}
+
+// A pattern that the x87 unit takes for no number at all.
+bool IsUnsupported(ExtendedBits x)
+{
+    return (x.signExponent & kExtendedExponentMask) != 0 && (x.mantissa & kIntegerBit) == 0;
 }
 
 // An operand NaN comes out quiet; of two, the quiet one, or else the one
@@ -129,6 +138,8 @@ using Operation = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
 
 ExtendedBits Rounded(Operation operation, ExtendedBits a, ExtendedBits b)
 {
+    if (IsUnsupported(a) || IsUnsupported(b))
+        return kDefaultNaN;
     if (IsNaN(a) || IsNaN(b))
         return PropagatedNaN(a, b);
     Registers& r = Scratch();
@@ -161,7 +172,9 @@ Extended Widen(double d)
 
 double RoundedToDouble(Extended value)
 {
-    const ExtendedBits x = value.bits;
+    ExtendedBits x = value.bits;
+    if (IsUnsupported(x))
+        x = kDefaultNaN;
     if (IsNaN(x)) {  // the payload's top bits stay, the NaN becomes quiet
         const uint64_t raw = (IsNegative(x) ? uint64_t{1} << 63 : 0) | 0x7FF8000000000000u |
                              ((x.mantissa >> 11) & 0x000FFFFFFFFFFFFFu);
@@ -186,7 +199,7 @@ double RoundedToDouble(Extended value)
 
 bool Less(Extended a, Extended b)
 {
-    if (IsNaN(a.bits) || IsNaN(b.bits))
+    if (IsNaN(a.bits) || IsNaN(b.bits) || IsUnsupported(a.bits) || IsUnsupported(b.bits))
         return false;
     Registers& r = Scratch();
     Load(r.a, a.bits);
@@ -194,4 +207,11 @@ bool Less(Extended a, Extended b)
     return mpfr_less_p(r.a, r.b) != 0;
 }
 
-}  // namespace portable
+ExtendedBits NearestExtended(const char* text)
+{
+    Registers& r = Scratch();
+    mpfr_strtofr(r.result, text, nullptr, 10, MPFR_RNDN);
+    return Store(r.result);
+}
+
+}  // namespace mpfr_oracle
