@@ -1,23 +1,32 @@
-// Both implementations of the extended arithmetic's rounded operations, the
-// x87 unit and MPFR, on the same operands: every result must have the same 80
-// bits (the same double, for the store). The overflow test is written once,
-// on the bits (extended.h), so the same bits give the same verdict; the
-// overflows are counted as that test finds them.
+// The portable extended arithmetic against the others on the same operands:
+// the x87 unit, which is the truth, where the build has it, and MPFR where
+// it was found. Every result must have the same 80 bits (the same double,
+// for the store; the same answer, for the comparison). The operands are
+// chosen to reach every class of operand and result that the operations
+// treat apart, and the run fails where one was never reached.
 //
-// usage: extended_differential [PAIRS_PER_OPERATION [SEED]]
-// Prints per operation the cases tried, how many of them fell into the
-// classes that matter (denormal, overflow, tie, ...) and the mismatches;
-// exits 1 if there is any mismatch.
+// usage: extended_differential REFERENCES OPERATIONS [SEED]
+// REFERENCES: x87, mpfr or x87,mpfr. Prints "N operations compared", and
+// before it the seed, each mismatch (the first few of each operation) and
+// each class never reached, if any; exits 1 then. A reference that this
+// build lacks is skipped with a line saying so, and the run exits 77 (the
+// test's "skipped") unless something failed.
 
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <string>
+#include <vector>
 
-#include "extended_mpfr.h"
+#include "extended_portable.h"
+#if SPHERE_DIFFERENTIAL_X87
 #include "extended_x87.h"
+#endif
+#if SPHERE_MPFR_ORACLE
+#include "extended_mpfr_oracle.h"
+#endif
 
 namespace {
 
@@ -82,7 +91,7 @@ ExtendedBits Special(Random& r)
 {
     const bool negative = r.Percent(50);
     const uint16_t sign = negative ? kExtendedSignBit : 0;
-    switch (r.Below(7)) {
+    switch (r.Below(11)) {
     case 0:
         return {0, sign};
     case 1:
@@ -95,6 +104,14 @@ ExtendedBits Special(Random& r)
         return {1, sign};  // the smallest denormal
     case 5:
         return {~uint64_t{0}, static_cast<uint16_t>(sign | 0x7FFE)};  // the largest finite
+    case 6:  // a pseudo-denormal: the integer bit set below the normals
+        return {kTop | (r.Next() >> 1), sign};
+    case 7:  // an unnormal: the integer bit clear above them
+        return {r.Next() >> 1, static_cast<uint16_t>(sign | r.Between(1, 0x7FFE))};
+    case 8:  // a pseudo-infinity or a pseudo-NaN
+        return {r.Percent(30) ? 0 : r.Next() >> 1, static_cast<uint16_t>(sign | kExtendedExponentMask)};
+    case 9:  // a denormal
+        return {r.Next() >> r.Between(1, 63), sign};
     default:
         return {kTop, static_cast<uint16_t>(sign | 1)};  // the smallest normal
     }
@@ -145,6 +162,12 @@ Pair ScaledPair(Random& r, bool quotient)
         return SpecialPair(r);
     if (r.Percent(2))
         return {AnyValue(r), AnyValue(r)};
+    if (r.Percent(1)) {  // at the largest finite value, or a step above or below it
+        const int e = r.Between(0, 200);
+        const uint64_t top = ~uint64_t{0} - r.Below(2);
+        return {Make(r.Percent(50), kMaxExponent - e, top),
+                Make(r.Percent(50), quotient ? -e : e, kTop + (r.Percent(50) ? 0 : r.Below(3)))};
+    }
     for (;;) {
         const int target = ResultExponent(r);
         const int ea = AnyExponent(r);
@@ -184,9 +207,16 @@ Pair SumPair(Random& r)
 ExtendedBits StoreOperand(Random& r)
 {
     const bool negative = r.Percent(50);
-    switch (r.Below(8)) {
+    switch (r.Below(10)) {
     case 0:
         return AnyValue(r);
+    case 8:
+    case 9: {  // around half of a denormal double's last place: its bit k
+        const int k = r.Between(12, 63);
+        const uint64_t half = uint64_t{1} << (k - 1);
+        const uint64_t m = (r.Next() & ~(half | (half - 1))) | kTop | half;
+        return Make(negative, -1011 - k, m + r.Below(3) - 1);
+    }
     case 1:  // the limit is mantissa 0xFFFFFFFFFFFFF800 at exponent 1023
         return Make(negative, 1023, 0xFFFFFFFFFFFFF800u + r.Below(4096) - 2048);
     case 2:
@@ -226,10 +256,10 @@ double WidenOperand(Random& r)
     switch (r.Below(4)) {
     case 0:  // denormal doubles
         return DoubleOf(sign | (r.Next() >> (12 + r.Below(52))));
-    case 1:  // infinities and NaNs
+    case 1:  // infinities and NaNs, quiet and signalling
         return DoubleOf(sign | 0x7FF0000000000000u | (r.Percent(20) ? 0 : r.Next() >> (12 + r.Below(52))));
     default:
-        return DoubleOf(r.Next());
+        return r.Percent(1) ? DoubleOf(sign) : DoubleOf(r.Next());
     }
 }
 
@@ -237,55 +267,155 @@ double WidenOperand(Random& r)
 
 bool Same(ExtendedBits a, ExtendedBits b) { return a.mantissa == b.mantissa && a.signExponent == b.signExponent; }
 
-struct Tally {
+// An arithmetic to compare with: its name and its operations on bit patterns.
+struct Reference {
     const char* name;
-    uint64_t cases = 0;
-    uint64_t mismatches = 0;
-    uint64_t denormal = 0;
-    uint64_t zero = 0;
-    uint64_t overflow = 0;
-    uint64_t nan = 0;
-    uint64_t ties = 0;
-    bool tiesCounted = false;  // where a tie is cheap to recognise
+    ExtendedBits (*product)(ExtendedBits, ExtendedBits);
+    ExtendedBits (*quotient)(ExtendedBits, ExtendedBits);
+    ExtendedBits (*sum)(ExtendedBits, ExtendedBits);
+    uint64_t (*store)(ExtendedBits);
+    ExtendedBits (*widen)(double);
+    bool (*less)(ExtendedBits, ExtendedBits);
 };
 
-void Print(const ExtendedBits& x) { std::printf("%04X:%016" PRIX64, x.signExponent, x.mantissa); }
+// The operations of one namespace (x87, mpfr_oracle, portable) on patterns.
+#define SPHERE_REFERENCE(label, ns)                                                                           \
+    Reference                                                                                                 \
+    {                                                                                                         \
+        label, [](ExtendedBits a, ExtendedBits b) { return ns::ToBits(ns::RoundedProduct(ns::FromBits(a), ns::FromBits(b))); }, \
+            [](ExtendedBits a, ExtendedBits b) { return ns::ToBits(ns::RoundedQuotient(ns::FromBits(a), ns::FromBits(b))); }, \
+            [](ExtendedBits a, ExtendedBits b) { return ns::ToBits(ns::RoundedSum(ns::FromBits(a), ns::FromBits(b))); },      \
+            [](ExtendedBits a) { return BitsOf(ns::RoundedToDouble(ns::FromBits(a))); },                         \
+            [](double d) { return ns::ToBits(ns::Widen(d)); },                                                   \
+            [](ExtendedBits a, ExtendedBits b) { return ns::Less(ns::FromBits(a), ns::FromBits(b)); }           \
+    }
 
-void Classify(Tally& t, ExtendedBits result, bool overflow)
+const Reference kPortable = SPHERE_REFERENCE("portable", portable);
+
+// The classes a run must reach, by operation: each is counted where an
+// operand or a result falls into it.
+enum Class {
+    kZeroOperand,
+    kDenormalOperand,
+    kPseudoDenormalOperand,
+    kUnnormalOperand,
+    kInfiniteOperand,
+    kQuietNaNOperand,
+    kSignallingNaNOperand,
+    kPseudoInfinityOrNaNOperand,
+    kTopBinadeOperand,
+    kBottomNormalBinadeOperand,
+    kDenormalResult,
+    kZeroFromNonzero,
+    kSmallestDenormalResult,
+    kLargestFiniteResult,
+    kOverflow,
+    kTie,
+    kCarryOutOfSignificand,
+    kDenormalTie,
+    kEqualOperands,
+    kClassCount
+};
+
+const char* const kClassNames[kClassCount] = {
+    "zero operand", "denormal operand", "pseudo-denormal operand", "unnormal operand", "infinite operand",
+    "quiet NaN operand", "signalling NaN operand", "pseudo-infinity or pseudo-NaN operand",
+    "operand in the top binade", "operand in the lowest normal binade", "denormal result",
+    "zero from nonzero operands", "smallest denormal result", "largest finite result",
+    "overflow", "tie", "carry out of the significand", "tie among the denormals", "equal operands"};
+
+struct Tally {
+    const char* name;
+    std::vector<int> wanted;  // the classes this operation must reach
+    uint64_t reached[kClassCount] = {};
+    uint64_t mismatches = 0;
+};
+
+int Field(ExtendedBits x) { return x.signExponent & kExtendedExponentMask; }
+
+void CountOperand(Tally& t, ExtendedBits x)
 {
-    const int field = result.signExponent & kExtendedExponentMask;
-    if (overflow)
-        ++t.overflow;
-    else if (field == kExtendedExponentMask && result.mantissa != kTop)
-        ++t.nan;
-    else if (field == 0 && result.mantissa != 0)
-        ++t.denormal;
-    else if (field == 0)
-        ++t.zero;
+    const int field = Field(x);
+    const bool integerBit = (x.mantissa & kTop) != 0;
+    if (field == 0)
+        ++t.reached[x.mantissa == 0 ? kZeroOperand : integerBit ? kPseudoDenormalOperand : kDenormalOperand];
+    else if (!integerBit)
+        ++t.reached[field == kExtendedExponentMask ? kPseudoInfinityOrNaNOperand : kUnnormalOperand];
+    else if (field == kExtendedExponentMask)
+        ++t.reached[x.mantissa == kTop ? kInfiniteOperand
+                    : (x.mantissa & 0x4000000000000000u) ? kQuietNaNOperand : kSignallingNaNOperand];
+    else if (field == 0x7FFE)
+        ++t.reached[kTopBinadeOperand];
+    else if (field == 1)
+        ++t.reached[kBottomNormalBinadeOperand];
 }
 
-template <typename X87, typename Portable>
-void CompareBinary(Tally& t, Pair p, X87 x87Operation, Portable portableOperation)
+bool IsFiniteNonzero(ExtendedBits x)
 {
-    const ExtendedBits expected = x87::ToBits(x87Operation(x87::FromBits(p.a), x87::FromBits(p.b)));
-    const ExtendedBits got =
-        portable::ToBits(portableOperation(portable::FromBits(p.a), portable::FromBits(p.b)));
-    const bool expectedOverflow = IsInfinite(expected) && !IsInfinite(p.a) && !IsInfinite(p.b);
-    const bool gotOverflow = IsInfinite(got) && !IsInfinite(p.a) && !IsInfinite(p.b);
-    ++t.cases;
-    Classify(t, expected, expectedOverflow);
-    if (Same(expected, got))
+    return Field(x) != kExtendedExponentMask && x.mantissa != 0 && (Field(x) == 0 || (x.mantissa & kTop));
+}
+
+// The classes of an extended result of finite operands a and b.
+void CountResult(Tally& t, ExtendedBits result, ExtendedBits a, ExtendedBits b)
+{
+    if (!IsFiniteNonzero(a) || !IsFiniteNonzero(b))
         return;
-    if (++t.mismatches <= 5) {
-        std::printf("  %s mismatch: ", t.name);
-        Print(p.a);
-        std::printf(" ");
-        Print(p.b);
-        std::printf(" -> x87 ");
-        Print(expected);
-        std::printf("%s, MPFR ", expectedOverflow ? " (overflow)" : "");
-        Print(got);
-        std::printf("%s\n", gotOverflow ? " (overflow)" : "");
+    const int field = Field(result);
+    if (field == kExtendedExponentMask && result.mantissa == kTop)
+        ++t.reached[kOverflow];
+    else if (field == 0x7FFE && result.mantissa == ~uint64_t{0})
+        ++t.reached[kLargestFiniteResult];
+    else if (field == 0 && result.mantissa == 0)
+        ++t.reached[kZeroFromNonzero];
+    else if (field == 0 && result.mantissa == 1)
+        ++t.reached[kSmallestDenormalResult];
+    if (field == 0 && result.mantissa != 0)
+        ++t.reached[kDenormalResult];
+}
+
+uint64_t seed;
+bool seedPrinted = false;
+
+// One mismatch: the first few of each operation are shown, with the seed
+// that reproduces them.
+void Mismatch(Tally& t, const char* reference, const std::string& operands, const std::string& expected,
+              const std::string& got)
+{
+    if (!seedPrinted) {
+        std::printf("seed %" PRIu64 "\n", seed);
+        seedPrinted = true;
+    }
+    if (++t.mismatches <= 5)
+        std::printf("%s mismatch: %s -> %s %s, portable %s\n", t.name, operands.c_str(), reference, expected.c_str(),
+                    got.c_str());
+}
+
+std::string Text(ExtendedBits x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X:%016" PRIX64, x.signExponent, x.mantissa);
+    return text;
+}
+
+std::string Text(uint64_t bits)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIX64, bits);
+    return text;
+}
+
+using Binary = ExtendedBits (*)(ExtendedBits, ExtendedBits);
+
+void CompareBinary(Tally& t, Pair p, Binary Reference::*operation, const std::vector<Reference>& references)
+{
+    const ExtendedBits got = (kPortable.*operation)(p.a, p.b);
+    CountOperand(t, p.a);
+    CountOperand(t, p.b);
+    CountResult(t, got, p.a, p.b);
+    for (const Reference& reference : references) {
+        const ExtendedBits expected = (reference.*operation)(p.a, p.b);
+        if (!Same(expected, got))
+            Mismatch(t, reference.name, Text(p.a) + " " + Text(p.b), Text(expected), Text(got));
     }
 }
 
@@ -295,9 +425,10 @@ __extension__ typedef unsigned __int128 Wide;
 
 bool ProductIsTie(Pair p)
 {
-    const int fa = p.a.signExponent & kExtendedExponentMask;
-    const int fb = p.b.signExponent & kExtendedExponentMask;
-    if (fa == 0 || fb == 0 || fa == kExtendedExponentMask || fb == kExtendedExponentMask)
+    const int fa = Field(p.a);
+    const int fb = Field(p.b);
+    if (fa == 0 || fb == 0 || fa == kExtendedExponentMask || fb == kExtendedExponentMask ||
+        !(p.a.mantissa & p.b.mantissa & kTop))
         return false;
     const Wide product = static_cast<Wide>(p.a.mantissa) * p.b.mantissa;
     const int dropped = (product >> 127) ? 64 : 63;
@@ -305,64 +436,92 @@ bool ProductIsTie(Pair p)
     return rest == static_cast<Wide>(1) << (dropped - 1);
 }
 
-void CompareStore(Tally& t, ExtendedBits x)
+// A product of two normal operands, neither a power of two, that comes out
+// a power of two has carried out of the significand when rounding up.
+bool ProductCarried(Pair p, ExtendedBits product)
 {
-    const uint64_t expected = BitsOf(x87::RoundedToDouble(x87::FromBits(x)));
-    const uint64_t got = BitsOf(portable::RoundedToDouble(portable::FromBits(x)));
-    const bool expectedOverflow = (expected << 1) == 0xFFE0000000000000u && !IsInfinite(x);
-    const bool gotOverflow = (got << 1) == 0xFFE0000000000000u && !IsInfinite(x);
-    ++t.cases;
-    if (expectedOverflow)
-        ++t.overflow;
-    else if ((expected & 0x7FF0000000000000u) == 0 && (expected << 1) != 0)
-        ++t.denormal;
-    else if ((expected << 1) == 0)
-        ++t.zero;
-    else if ((expected & 0x7FF0000000000000u) == 0x7FF0000000000000u && (expected << 12) != 0)
-        ++t.nan;
-    const int field = x.signExponent & kExtendedExponentMask;
-    if (field >= 1 && field < kExtendedExponentMask && field >= kExtendedBias - 1022 && (x.mantissa & 0x7FF) == 0x400)
-        ++t.ties;
-    if (expected == got)
-        return;
-    if (++t.mismatches <= 5) {
-        std::printf("  store mismatch: ");
-        Print(x);
-        std::printf(" -> x87 %016" PRIX64 "%s, MPFR %016" PRIX64 "%s\n", expected,
-                    expectedOverflow ? " (overflow)" : "", got, gotOverflow ? " (overflow)" : "");
+    const bool normal = Field(p.a) != 0 && Field(p.b) != 0 && (p.a.mantissa & p.b.mantissa & kTop);
+    return normal && p.a.mantissa != kTop && p.b.mantissa != kTop && product.mantissa == kTop &&
+           Field(product) != 0 && Field(product) != kExtendedExponentMask;
+}
+
+// A sum whose smaller operand is exactly half of the larger's last place is
+// a tie.
+bool SumIsTie(Pair p)
+{
+    const int fa = Field(p.a);
+    const int fb = Field(p.b);
+    return fa > 64 && fa < kExtendedExponentMask && (p.a.mantissa & kTop) && fb == fa - 64 && p.b.mantissa == kTop;
+}
+
+void CompareStore(Tally& t, ExtendedBits x, const std::vector<Reference>& references)
+{
+    const uint64_t got = kPortable.store(x);
+    CountOperand(t, x);
+    if (IsFiniteNonzero(x)) {
+        const uint64_t magnitude = got & ~kTop;
+        if (magnitude == 0x7FF0000000000000u)
+            ++t.reached[kOverflow];
+        else if (magnitude == 0x7FEFFFFFFFFFFFFFu)
+            ++t.reached[kLargestFiniteResult];
+        else if (magnitude == 0)
+            ++t.reached[kZeroFromNonzero];
+        else if (magnitude == 1)
+            ++t.reached[kSmallestDenormalResult];
+        if (magnitude != 0 && magnitude < 0x0010000000000000u)
+            ++t.reached[kDenormalResult];
+        const int exponent = Field(x) - kExtendedBias;
+        if (Field(x) != 0 && exponent >= -1022 && exponent <= 1023 && (x.mantissa & 0x7FF) == 0x400)
+            ++t.reached[kTie];
+        // Below the normal doubles the last place kept is 2^-1074, bit k of
+        // the mantissa.
+        const int k = -1011 - exponent;
+        if (Field(x) != 0 && k >= 12 && k <= 63 && (x.mantissa & ((uint64_t{1} << k) - 1)) == uint64_t{1} << (k - 1))
+            ++t.reached[kDenormalTie];
+        // Rounded up into the next binade: a double that is a power of two,
+        // from a value that is none.
+        if (exponent >= -1022 && exponent < 1023 && (magnitude & 0x000FFFFFFFFFFFFFu) == 0 && x.mantissa != kTop &&
+            magnitude != 0 && magnitude < 0x7FF0000000000000u)
+            ++t.reached[kCarryOutOfSignificand];
+    }
+    for (const Reference& reference : references) {
+        const uint64_t expected = reference.store(x);
+        if (expected != got)
+            Mismatch(t, reference.name, Text(x), Text(expected), Text(got));
     }
 }
 
-void CompareWiden(Tally& t, double d)
+void CompareWiden(Tally& t, double d, const std::vector<Reference>& references)
 {
-    const ExtendedBits expected = x87::ToBits(x87::Widen(d));
-    const ExtendedBits got = portable::ToBits(portable::Widen(d));
-    ++t.cases;
-    Classify(t, expected, false);
-    if (Same(expected, got))
-        return;
-    if (++t.mismatches <= 5) {
-        std::printf("  widen mismatch: %016" PRIX64 " -> x87 ", BitsOf(d));
-        Print(expected);
-        std::printf(", MPFR ");
-        Print(got);
-        std::printf("\n");
+    const ExtendedBits got = kPortable.widen(d);
+    const uint64_t bits = BitsOf(d) & ~kTop;
+    if (bits == 0)
+        ++t.reached[kZeroOperand];
+    else if (bits < 0x0010000000000000u)
+        ++t.reached[kDenormalOperand];
+    else if (bits == 0x7FF0000000000000u)
+        ++t.reached[kInfiniteOperand];
+    else if (bits > 0x7FF0000000000000u)
+        ++t.reached[(bits & 0x0008000000000000u) ? kQuietNaNOperand : kSignallingNaNOperand];
+    for (const Reference& reference : references) {
+        const ExtendedBits expected = reference.widen(d);
+        if (!Same(expected, got))
+            Mismatch(t, reference.name, Text(BitsOf(d)), Text(expected), Text(got));
     }
 }
 
-void CompareLess(Tally& t, Pair p)
+void CompareLess(Tally& t, Pair p, const std::vector<Reference>& references)
 {
-    const bool expected = x87::Less(x87::FromBits(p.a), x87::FromBits(p.b));
-    const bool got = portable::Less(portable::FromBits(p.a), portable::FromBits(p.b));
-    ++t.cases;
-    if (expected == got)
-        return;
-    if (++t.mismatches <= 5) {
-        std::printf("  less mismatch: ");
-        Print(p.a);
-        std::printf(" ");
-        Print(p.b);
-        std::printf(" -> x87 %d, MPFR %d\n", expected, got);
+    const bool got = kPortable.less(p.a, p.b);
+    CountOperand(t, p.a);
+    CountOperand(t, p.b);
+    if (Same(p.a, p.b))
+        ++t.reached[kEqualOperands];
+    for (const Reference& reference : references) {
+        const bool expected = reference.less(p.a, p.b);
+        if (expected != got)
+            Mismatch(t, reference.name, Text(p.a) + " " + Text(p.b), expected ? "less" : "not less",
+                     got ? "less" : "not less");
     }
 }
 
@@ -392,48 +551,93 @@ Pair ComparePair(Random& r)
 
 int main(int argc, char** argv)
 {
-    const uint64_t pairs = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
-    const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 0)
-                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::printf("seed %" PRIu64 ", %" PRIu64 " cases per operation\n", seed, pairs);
-    x87::SetUpExtendedArithmetic();
-    portable::SetUpExtendedArithmetic();
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: extended_differential x87|mpfr|x87,mpfr OPERATIONS [SEED]\n");
+        return 2;
+    }
+    const std::string asked = std::string(",") + argv[1] + ",";
+    const uint64_t operations = std::strtoull(argv[2], nullptr, 10);
+    seed = argc > 3 ? std::strtoull(argv[3], nullptr, 0)
+                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+
+    std::vector<Reference> references;
+    std::vector<std::string> skipped;
+    if (asked.find(",x87,") != std::string::npos) {
+#if SPHERE_DIFFERENTIAL_X87
+        x87::SetUpExtendedArithmetic();
+        references.push_back(SPHERE_REFERENCE("x87", x87));
+#else
+        skipped.push_back("portable against the x87 unit skipped: this build is not for an x87 unit");
+#endif
+    }
+    if (asked.find(",mpfr,") != std::string::npos) {
+#if SPHERE_MPFR_ORACLE
+        references.push_back(SPHERE_REFERENCE("MPFR", mpfr_oracle));
+#else
+        skipped.push_back("portable against MPFR skipped: MPFR (libmpfr-dev) was not found when this test was built");
+#endif
+    }
+    if (references.empty() && skipped.empty()) {
+        std::fprintf(stderr, "extended_differential: no reference named in %s (x87, mpfr)\n", argv[1]);
+        return 2;
+    }
+    for (const std::string& line : skipped)
+        std::printf("%s\n", line.c_str());
+    if (references.empty())
+        return 77;
+
+    const std::vector<int> binary = {kZeroOperand, kDenormalOperand, kPseudoDenormalOperand, kUnnormalOperand,
+                                     kInfiniteOperand, kQuietNaNOperand, kSignallingNaNOperand,
+                                     kPseudoInfinityOrNaNOperand, kTopBinadeOperand, kBottomNormalBinadeOperand,
+                                     kDenormalResult, kZeroFromNonzero, kSmallestDenormalResult, kOverflow};
+    Tally multiply{"multiply", binary}, divide{"divide", binary}, add{"add", binary};
+    multiply.wanted.insert(multiply.wanted.end(), {kTie, kCarryOutOfSignificand, kLargestFiniteResult});
+    divide.wanted.push_back(kLargestFiniteResult);
+    add.wanted.insert(add.wanted.end(), {kTie, kLargestFiniteResult});
+    Tally store{"store", binary};
+    store.wanted.insert(store.wanted.end(), {kTie, kDenormalTie, kCarryOutOfSignificand, kLargestFiniteResult});
+    Tally widen{"widen", {kZeroOperand, kDenormalOperand, kInfiniteOperand, kQuietNaNOperand, kSignallingNaNOperand}};
+    Tally less{"less", {kZeroOperand, kDenormalOperand, kPseudoDenormalOperand, kUnnormalOperand, kInfiniteOperand,
+                        kQuietNaNOperand, kSignallingNaNOperand, kPseudoInfinityOrNaNOperand, kEqualOperands}};
 
     Random r{seed};
-    Tally multiply{"multiply"}, divide{"divide"}, add{"add"}, store{"store"}, widen{"widen"}, less{"less"};
-    const auto start = std::chrono::steady_clock::now();
-    for (uint64_t i = 0; i < pairs; ++i) {
+    uint64_t compared = 0;
+    while (compared < operations) {
         const Pair product = ScaledPair(r, false);
         if (ProductIsTie(product))
-            ++multiply.ties;
-        CompareBinary(multiply, product, x87::RoundedProduct, portable::RoundedProduct);
-        CompareBinary(divide, ScaledPair(r, true), x87::RoundedQuotient, portable::RoundedQuotient);
+            ++multiply.reached[kTie];
+        if (ProductCarried(product, kPortable.product(product.a, product.b)))
+            ++multiply.reached[kCarryOutOfSignificand];
+        CompareBinary(multiply, product, &Reference::product, references);
+        CompareBinary(divide, ScaledPair(r, true), &Reference::quotient, references);
         const Pair sum = SumPair(r);
-        CompareBinary(add, sum, x87::RoundedSum, portable::RoundedSum);
-        // A sum whose smaller operand is exactly half of the larger's last
-        // place is a tie.
-        const int fa = sum.a.signExponent & kExtendedExponentMask;
-        const int fb = sum.b.signExponent & kExtendedExponentMask;
-        if (fa > 64 && fa < kExtendedExponentMask && fb == fa - 64 && sum.b.mantissa == kTop)
-            ++add.ties;
-        CompareStore(store, StoreOperand(r));
-        CompareWiden(widen, WidenOperand(r));
-        CompareLess(less, ComparePair(r));
+        if (SumIsTie(sum))
+            ++add.reached[kTie];
+        CompareBinary(add, sum, &Reference::sum, references);
+        CompareStore(store, StoreOperand(r), references);
+        CompareWiden(widen, WidenOperand(r), references);
+        CompareLess(less, ComparePair(r), references);
+        compared += 6;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    uint64_t mismatches = 0;
-    std::printf("%-9s %10s %10s %10s %10s %10s %10s %10s\n", "", "cases", "denormal", "zero", "overflow", "NaN",
-                "ties", "mismatches");
-    multiply.tiesCounted = add.tiesCounted = store.tiesCounted = true;
+    bool failed = false;
     for (const Tally* t : {&multiply, &divide, &add, &store, &widen, &less}) {
-        char ties[24] = "-";
-        if (t->tiesCounted)
-            std::snprintf(ties, sizeof ties, "%" PRIu64, t->ties);
-        std::printf("%-9s %10" PRIu64 " %10" PRIu64 " %10" PRIu64 " %10" PRIu64 " %10" PRIu64 " %10s %10" PRIu64 "\n",
-                    t->name, t->cases, t->denormal, t->zero, t->overflow, t->nan, ties, t->mismatches);
-        mismatches += t->mismatches;
+        failed = failed || t->mismatches != 0;
+        if (t->mismatches > 5)
+            std::printf("%s: %" PRIu64 " mismatches in all\n", t->name, t->mismatches);
+        for (int c : t->wanted) {
+            if (t->reached[c] != 0)
+                continue;
+            if (!seedPrinted) {
+                std::printf("seed %" PRIu64 "\n", seed);
+                seedPrinted = true;
+            }
+            std::printf("%s: no %s in %" PRIu64 " operations\n", t->name, kClassNames[c], compared);
+            failed = true;
+        }
     }
-    std::printf("%.1f s\n", seconds);
-    return mismatches == 0 ? 0 : 1;
+    std::printf("%" PRIu64 " operations compared\n", compared);
+    if (failed)
+        return 1;
+    return skipped.empty() ? 0 : 77;
 }
