@@ -1,21 +1,27 @@
-# Writes the page's NOTICES.txt: what each file of the page is, under which
-# licence, and where the source of the libraries in sphere.wasm is.
-# cmake -DOUT=... -DLIBRARY_SOURCES=... -P page_notices.cmake
-file(READ ${LIBRARY_SOURCES} sources)
-string(REGEX REPLACE "([^\n]+)\n" "  \\1\n" sources "${sources}")
+# Writes the page's NOTICES.txt: what each file of the page is and under
+# which licence, with the copyright lines of emscripten's runtime, parts of
+# which the module and its loader carry. MUSL names the COPYRIGHT file of
+# emscripten's C library, whose copyright line is taken from it.
+# cmake -DOUT=... -DMUSL=... -P page_notices.cmake
+file(STRINGS ${MUSL} musl_copyright REGEX "^Copyright" LIMIT_COUNT 1)
+if(NOT musl_copyright)
+  message(FATAL_ERROR "${MUSL} holds no copyright line")
+endif()
 file(WRITE ${OUT} "The files of the sphere page and their licences
 
-index.html, console.js, page.js, sphere.js, offline.js, manifest.webmanifest,
+index.html, console.js, page.js, offline.js, manifest.webmanifest,
 icon-192.png, icon-512.png
   sphere's own, under the MIT licence in LICENSE.txt.
 
-sphere.wasm
-  sphere compiled to WebAssembly (MIT, LICENSE.txt), with the GNU MPFR
-  library and mini-gmp, the small implementation of the GNU MP library,
-  linked in. Both are free software under the GNU Lesser General Public
-  License version 3 or later (LGPL-3.txt, which adds its permissions to
-  the GNU General Public License version 3, GPL-3.txt). Their source is:
-${sources}
-  With them and the source of sphere (tools/wasm-libs and tools/test-wasm
-  build sphere.wasm), anyone can rebuild sphere.wasm with changed libraries.
+sphere.wasm, sphere.js
+  sphere compiled to WebAssembly (MIT, LICENSE.txt) and its loader, with
+  the parts of emscripten's runtime that they use: emscripten's own start-up,
+  memory allocator and JavaScript glue, under the MIT licence
+    Copyright 2010 The Emscripten Authors
+  (emscripten may also be had under the University of Illinois/NCSA Open
+  Source License), and functions of its C library, which comes from musl,
+  under the MIT licence
+    ${musl_copyright}
+  The terms of both are those of the MIT licence in LICENSE.txt, with these
+  copyright lines in place of sphere's.
 ")

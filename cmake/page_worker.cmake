@@ -6,8 +6,7 @@
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 # Kept are the files the page needs offline: the document (as './', which
 # the worker keeps under its name too), the scripts, the module, the manifest
-# and its small icon, the licence and notices the page links to and the
-# licences the notices name.
+# and its small icon, and the licence and notices the page links to.
 file(GLOB files RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM files offline.js)
 list(SORT files)

@@ -1,7 +1,6 @@
 # The WebAssembly build, configured with emscripten's emcmake: sphere.js, the
 # module's factory, and sphere.wasm, the module, which run under node (the
-# tests) and in the page (web/). MPFR and GMP for wasm32 come from
-# tools/wasm-libs; give its directory as CMAKE_FIND_ROOT_PATH.
+# tests) and in the page (web/).
 
 # What every program of the build links with (sphere_program_link: the
 # tests' too); the module's own level and debug information follow.
@@ -17,7 +16,8 @@ target_link_options(sphere_program_link INTERFACE
   # are instrumented, which keeps the module small.
   -sASYNCIFY=1 -sASYNCIFY_IMPORTS=sphere_host_read -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sFILESYSTEM=0
-  # The program allocates little (MPFR's numbers): the small allocator does.
+  # The program allocates little (the C++ runtime's start-up): the small
+  # allocator does.
   -sMALLOC=emmalloc)
 target_link_options(sphere PRIVATE
   # As small as it gets: the page loads it over a phone's network.
@@ -32,7 +32,7 @@ set_property(TARGET sphere_program_link APPEND PROPERTY INTERFACE_LINK_DEPENDS
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The page: one folder that any static web server can serve, with the
-# licences and notices of all it holds, its icons and its service worker,
+# licence and notices of all it holds, its icons and its service worker,
 # which names the files it keeps for offline use and the version they are.
 # The page's scripts are minified by terser (Debian's terser): emscripten
 # leaves sphere.js's comments and blanks in when it keeps the debug
@@ -43,9 +43,9 @@ set(page ${CMAKE_BINARY_DIR}/page)
 set(page_sources index.html manifest.webmanifest)
 list(TRANSFORM page_sources PREPEND ${PROJECT_SOURCE_DIR}/web/ OUTPUT_VARIABLE page_source_paths)
 set(page_scripts ${PROJECT_SOURCE_DIR}/web/console.js ${PROJECT_SOURCE_DIR}/web/page.js $<TARGET_FILE:sphere>)
-# tools/wasm-libs names the libraries' source packages beside lib/.
-get_filename_component(library_sources ${MPFR_LIBRARY} DIRECTORY)
-set(library_sources ${library_sources}/../SOURCE)
+# emscripten's C library, whose copyright line the notices give.
+find_file(SPHERE_MUSL_COPYRIGHT COPYRIGHT PATHS ${EMSCRIPTEN_ROOT_PATH}/system/lib/libc/musl
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 add_custom_command(OUTPUT ${page}/icon-192.png ${page}/icon-512.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${page}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/page_icon.py 192 ${page}/icon-192.png
@@ -59,9 +59,7 @@ add_custom_target(page ALL
   COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/page.js --compress --mangle -o ${page}/page.js
   COMMAND ${minify} $<TARGET_FILE:sphere> --compress --mangle -o ${page}/sphere.js
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${page}/LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/common-licenses/LGPL-3 ${page}/LGPL-3.txt
-  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/common-licenses/GPL-3 ${page}/GPL-3.txt
-  COMMAND ${CMAKE_COMMAND} -DOUT=${page}/NOTICES.txt -DLIBRARY_SOURCES=${library_sources}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${page}/NOTICES.txt -DMUSL=${SPHERE_MUSL_COPYRIGHT}
           -P ${PROJECT_SOURCE_DIR}/cmake/page_notices.cmake
   COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DWORKER=${PROJECT_SOURCE_DIR}/web/offline.js
           -P ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake

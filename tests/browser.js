@@ -708,11 +708,10 @@ async function textSizeFault(driver, url, size) {
 // query, and a fragment. Before them, addresses the worker does not keep,
 // each visited three times (an engine may give up on a worker whose
 // answers to navigations fail), which must get its page that says so, and
-// the licences that the notices name, which it keeps.
+// the licence and notices, which it keeps.
 const OFFLINE_ADDRESSES = ['', '?q=1', '?utm_source=x#top', 'index.html'];
 const NOT_KEPT = ['icon-512.png', 'no-such-file.html', 'nothing/'];
-const KEPT_TEXTS = [['GPL-3.txt', 'GNU GENERAL PUBLIC LICENSE'], ['LGPL-3.txt', 'GNU LESSER GENERAL PUBLIC LICENSE'],
-  ['NOTICES.txt', 'LGPL-3.txt']];
+const KEPT_TEXTS = [['LICENSE.txt', 'Permission is hereby granted'], ['NOTICES.txt', 'LICENSE.txt']];
 
 // With no network, the page loads again from its service worker's cache
 // and runs a radius, at each of those addresses. The web server is taken down, so that every request
