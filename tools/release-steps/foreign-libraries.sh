@@ -1,37 +1,6 @@
-# The libraries of the CPUs whose packages dpkg has not installed
-# (tools/needs-cross unpacked them into build-sysroot/TARGET, outside
-# multiarch): the Debian packages they come from, fetched from the archive,
-# for the bill of materials and for dpkg-shlibdeps.
-
-# sysroot_package_fields FILE: package_fields (materials.sh) for a file of a cross target's
-# folder of its own (build-sysroot/TARGET), which dpkg does not know:
-# tools/needs-cross unpacked it from the packages that its .packages names
-# with their versions. Those are downloaded again, once, to find FILE in.
-sysroot_package_fields() {
-  local file=$1 target sysroot debs deb pairs i arch
-  case $file in
-    "$root"/build-sysroot/*/*) ;;
-    *) echo "no Debian package holds $file" >&2; return 1 ;;
-  esac
-  target=${file#"$root"/build-sysroot/} target=${target%%/*}
-  sysroot=$root/build-sysroot/$target debs=$scratch/sysroot-$target
-  if [ ! -d "$debs" ]; then
-    mkdir -p "$debs"
-    read -ra pairs <"$sysroot/.packages"
-    arch=$(tools/needs-cross --arch "$target")
-    for (( i = 0; i < ${#pairs[@]}; i += 2 )); do
-      (cd "$debs" && apt_get --as-caller download -qq "${pairs[i]}:$arch=${pairs[i+1]}")
-    done
-  fi
-  for deb in "$debs"/*.deb; do
-    if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -xF ".${file#"$sysroot"}" >/dev/null; then
-      dpkg-deb --showformat="$fields" -W "$deb"
-      return
-    fi
-  done
-  echo "none of the packages of $sysroot holds $file" >&2
-  return 1
-}
+# The shared libraries that another CPU's Debian package loads, as that
+# CPU's Debian packages (unpacked for dpkg-shlibdeps), fetched from the
+# archive.
 
 # cross_c_library ARCH FOLDER: where the archive holds no build of ARCH's C
 # library at all (armel's, on Debian 13 here), a stand-in for its package in
@@ -56,7 +25,7 @@ cross_c_library() {
 # library_packages ARCH PROGRAM: the packages of ARCH holding the shared
 # libraries PROGRAM needs, each unpacked with its control area into a folder
 # of its own, which is printed. Debian names such a package after the
-# library's soname (libmpfr.so.6 in libmpfr6); the dynamic loader
+# library's soname (libc.so.6 in libc6); the dynamic loader
 # (ld-linux.so.3) is the C library's. The newest version of the
 # archive that downloads is taken: the archive may lack a CPU's build of an
 # update.

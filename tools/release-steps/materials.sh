@@ -15,7 +15,8 @@ package_fields() {
     package=$(dpkg-query -S "$path" 2>/dev/null | sed -n '1s/: .*//p')
     [ -z "$package" ] || { dpkg-query -W -f="$fields" "$package"; return; }
   done
-  sysroot_package_fields "$resolved"
+  echo "no Debian package holds $1" >&2
+  return 1
 }
 
 # linked BUILD PROGRAM: the libraries linked into PROGRAM of BUILD, a line
@@ -33,10 +34,6 @@ linked() {
     while read -r library; do echo "STATIC_LINK $(realpath -s "$library")"; done
   for needed in $(readelf -d "$program" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
     found=$("$compiler" -print-file-name="$needed")
-    for library in $(cached "$build" MPFR_LIBRARY) $(cached "$build" GMP_LIBRARY); do
-      directory=$(dirname "$(realpath "$library")")
-      [ ! -e "$directory/$needed" ] || found=$directory/$needed
-    done
     [ -e "$found" ] || { echo "$program needs $needed, found nowhere" >&2; return 1; }
     echo "DYNAMIC_LINK $(realpath -s "$found")"
   done
