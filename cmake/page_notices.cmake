@@ -3,7 +3,7 @@
 # which the module and its loader carry. MUSL names the COPYRIGHT file of
 # emscripten's C library, whose copyright line is taken from it.
 # cmake -DOUT=... -DMUSL=... -P page_notices.cmake
-file(STRINGS ${MUSL} musl_copyright REGEX "^Copyright" LIMIT_COUNT 1)
+file(STRINGS ${MUSL} musl_copyright REGEX "^Copyright" LIMIT_COUNT 1 ENCODING UTF-8)
 if(NOT musl_copyright)
   message(FATAL_ERROR "${MUSL} holds no copyright line")
 endif()
