@@ -7,6 +7,12 @@ file(STRINGS ${MUSL} musl_copyright REGEX "^Copyright" LIMIT_COUNT 1 ENCODING UT
 if(NOT musl_copyright)
   message(FATAL_ERROR "${MUSL} holds no copyright line")
 endif()
+# The page's texts are ASCII: a server names no character set for a .txt
+# file, and a browser then guesses one, and says so.
+string(REPLACE "©" "(c)" musl_copyright "${musl_copyright}")
+if(NOT musl_copyright MATCHES "^[ -~]*$")
+  message(FATAL_ERROR "The copyright line of ${MUSL} is not ASCII: ${musl_copyright}")
+endif()
 file(WRITE ${OUT} "The files of the sphere page and their licences
 
 index.html, console.js, page.js, offline.js, manifest.webmanifest,
