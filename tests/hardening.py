@@ -12,9 +12,8 @@ usage: hardening.py --own LIBRARY [--may-need=NAME,...] [--fortify-level=N] PROG
 
 LIBRARY is the archive of the program's own code (its functions, with main,
 are the own functions). --may-need= names further libraries a dynamic program
-may load (mpfr,gmp where the portable arithmetic is linked shared;
-stdc++,gcc_s,m where the C++ runtime is: a build without
-SPHERE_STATIC_RUNTIME). The dynamic loader may be needed too: some
+may load (stdc++,gcc_s,m where the C++ runtime is linked shared: a build
+without SPHERE_STATIC_RUNTIME). The dynamic loader may be needed too: some
 toolchains name it (some Clang versions, some links with
 -z pack-relative-relocs).
 --fortify-level= gives the level of length-checked calls the build compiles
