@@ -50,14 +50,27 @@ constexpr int kMaxExponent = 16383;   // of the largest finite
 constexpr int kDenormalBits = 63;     // binades below the smallest normal
 constexpr uint64_t kTop = 0x8000000000000000u;
 
+// A mantissa with few bits set, or its complement: exact products and sums
+// whose bits far below the kept ones decide the rounding.
+uint64_t SparseMantissa(Random& r)
+{
+    uint64_t m = kTop;
+    for (int i = r.Between(0, 3); i > 0; --i)
+        m |= uint64_t{1} << r.Below(63);
+    return r.Percent(25) ? ~(m & ~kTop) : m;
+}
+
 // A mantissa with its leading bit set, in one of the shapes that make
 // rounding interesting: full, short (exact results), near a power of two
-// from either side, or short with its last bit set (halfway cases).
+// from either side, short with its last bit set (halfway cases), or sparse.
 uint64_t Mantissa(Random& r)
 {
     const int bits = r.Between(1, 64);
     const uint64_t shortMask = bits == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> bits);
-    switch (r.Below(6)) {
+    switch (r.Below(8)) {
+    case 6:
+    case 7:
+        return SparseMantissa(r);
     case 0:
     case 1:
         return r.Next() | kTop;
@@ -182,7 +195,7 @@ Pair SumPair(Random& r)
 {
     if (r.Percent(1))
         return SpecialPair(r);
-    const int kind = static_cast<int>(r.Below(10));
+    const int kind = static_cast<int>(r.Below(11));
     if (kind < 3)  // independent operands, huge differences mostly
         return {AnyValue(r), AnyValue(r)};
     int ea = AnyExponent(r);
@@ -194,6 +207,10 @@ Pair SumPair(Random& r)
     if (kind == 5) {  // b is exactly half a unit in a's last place
         const uint64_t m = Mantissa(r);
         return {Make(negative, ea, m), Make(r.Percent(50) ? negative : !negative, ea - 64, kTop)};
+    }
+    if (kind == 6) {  // b far below a's last place, a near a power of two
+        const uint64_t m = r.Percent(50) ? kTop + r.Below(2) : ~uint64_t{0} - r.Below(2);
+        return {Make(negative, ea, m), Make(r.Percent(50), ea - r.Between(62, 130), SparseMantissa(r))};
     }
     // Close exponents: cancellation when the signs differ, carries when not.
     const int eb = ea - r.Between(0, 70);
