@@ -210,7 +210,8 @@ Pair SumPair(Random& r)
     }
     if (kind == 6) {  // b far below a's last place, a near a power of two
         const uint64_t m = r.Percent(50) ? kTop + r.Below(2) : ~uint64_t{0} - r.Below(2);
-        return {Make(negative, ea, m), Make(r.Percent(50), ea - r.Between(62, 130), SparseMantissa(r))};
+        const uint64_t small = r.Percent(50) ? SparseMantissa(r) : kTop + r.Below(8);
+        return {Make(negative, ea, m), Make(r.Percent(50), ea - r.Between(62, 130), small)};
     }
     // Close exponents: cancellation when the signs differ, carries when not.
     const int eb = ea - r.Between(0, 70);
