@@ -50,6 +50,9 @@ constexpr int kMaxExponent = 16383;   // of the largest finite
 constexpr int kDenormalBits = 63;     // binades below the smallest normal
 constexpr uint64_t kTop = 0x8000000000000000u;
 
+// The tests' own exact products, in the compiler's 128-bit integers.
+__extension__ typedef unsigned __int128 Wide;
+
 // A mantissa with few bits set, or its complement: exact products and sums
 // whose bits far below the kept ones decide the rounding.
 uint64_t SparseMantissa(Random& r)
@@ -169,8 +172,36 @@ Pair SpecialPair(Random& r)
     return {a, Special(r)};
 }
 
+// A product that lands among the denormals halfway between two of them but
+// for one bit far below: b's odd part is the inverse of a's modulo 2^64, so
+// the exact product ends in a lone one, 2^64 below a tie when q is odd
+// (a * b = 2^shift * (2^64 * q + 1)). The rounding then hangs on that bit.
+Pair LoneBitProduct(Random& r)
+{
+    for (;;) {
+        const int shift = r.Between(1, 62);
+        const uint64_t a = ((r.Next() | kTop) >> shift) | 1;  // odd, 64 - shift bits
+        uint64_t b = a;                                        // a * b = 1 modulo 8
+        for (int i = 0; i < 5; ++i)
+            b *= 2 - a * b;  // Newton's step doubles the bits of the inverse
+        if (!(b & kTop))
+            continue;
+        const Wide product = static_cast<Wide>(a) * b;
+        if (((product >> 64) & 1) == 0)
+            continue;
+        // a << shift at exponent ea times b at eb: the result's binade, and
+        // so its denormal shift, is 1 - bias - count for count = shift + 1.
+        const int top = (product << shift) >> 127 ? 1 : 0;
+        const int ea = r.Between(-8000, 8000);
+        const int eb = kMinExponent - 1 - shift - ea - top;
+        return {Make(r.Percent(50), ea, a << shift), Make(r.Percent(50), eb, b)};
+    }
+}
+
 Pair ScaledPair(Random& r, bool quotient)
 {
+    if (!quotient && r.Percent(1))
+        return LoneBitProduct(r);
     if (r.Percent(1))
         return SpecialPair(r);
     if (r.Percent(2))
@@ -439,7 +470,6 @@ void CompareBinary(Tally& t, Pair p, Binary Reference::*operation, const std::ve
 
 // The exact product of two normal operands lies halfway between two
 // extended values when the bits below the 64 kept are exactly one half.
-__extension__ typedef unsigned __int128 Wide;
 
 bool ProductIsTie(Pair p)
 {
