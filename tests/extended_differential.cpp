@@ -172,36 +172,48 @@ Pair SpecialPair(Random& r)
     return {a, Special(r)};
 }
 
-// A product that lands among the denormals halfway between two of them but
-// for one bit far below: b's odd part is the inverse of a's modulo 2^64, so
-// the exact product ends in a lone one, 2^64 below a tie when q is odd
-// (a * b = 2^shift * (2^64 * q + 1)). The rounding then hangs on that bit.
-Pair LoneBitProduct(Random& r)
+// A product that lands among the denormals at a tie of the denormal it
+// rounds to, or next to one, with chosen bits below; c is the shift into
+// the denormals. Either b's odd part is a's inverse modulo 2^64 times a small
+// odd m, so that the exact product ends in m's bits, 2^64 below the rest
+// (a * b = 2^shift * (2^64 * q + m)); or the product's first 64 bits are
+// chosen, h, at the tie or one above it, and b = ceil(h * 2^64 / a) leaves
+// below them whatever a's multiple gives.
+Pair DenormalTieProduct(Random& r)
 {
+    const int ea = r.Between(-16000, -100);
+    if (r.Percent(50)) {
+        const int c = r.Between(1, 64);
+        const uint64_t lowMask = c == 64 ? ~uint64_t{0} : (uint64_t{1} << c) - 1;
+        const uint64_t h = ((r.Next() | kTop) & ~lowMask) | (uint64_t{1} << (c - 1)) | r.Below(2);
+        uint64_t a = r.Next() | kTop;
+        while (a <= h)
+            a = r.Next() | kTop;
+        const uint64_t b = static_cast<uint64_t>(((static_cast<Wide>(h) << 64) + a - 1) / a);
+        // a * b is in [h * 2^64, (h + 1) * 2^64): at exponent ea + eb + 1.
+        return {Make(r.Percent(50), ea, a), Make(r.Percent(50), kMinExponent - 1 - c - ea, b)};
+    }
     for (;;) {
         const int shift = r.Between(1, 62);
         const uint64_t a = ((r.Next() | kTop) >> shift) | 1;  // odd, 64 - shift bits
-        uint64_t b = a;                                        // a * b = 1 modulo 8
+        uint64_t inverse = a;                                  // a * a = 1 modulo 8
         for (int i = 0; i < 5; ++i)
-            b *= 2 - a * b;  // Newton's step doubles the bits of the inverse
-        if (!(b & kTop))
-            continue;
+            inverse *= 2 - a * inverse;  // Newton's step doubles the bits right
+        const uint64_t b = inverse * (2 * r.Below(4) + 1);
         const Wide product = static_cast<Wide>(a) * b;
-        if (((product >> 64) & 1) == 0)
+        if (!(b & kTop) || ((product >> 64) & 1) == 0)
             continue;
-        // a << shift at exponent ea times b at eb: the result's binade, and
-        // so its denormal shift, is 1 - bias - count for count = shift + 1.
+        // The result's binade, and so its shift into the denormals, is that
+        // of a << shift at exponent ea times b at eb: the shift is shift + 1.
         const int top = (product << shift) >> 127 ? 1 : 0;
-        const int ea = r.Between(-8000, 8000);
-        const int eb = kMinExponent - 1 - shift - ea - top;
-        return {Make(r.Percent(50), ea, a << shift), Make(r.Percent(50), eb, b)};
+        return {Make(r.Percent(50), ea, a << shift), Make(r.Percent(50), kMinExponent - 1 - shift - ea - top, b)};
     }
 }
 
 Pair ScaledPair(Random& r, bool quotient)
 {
     if (!quotient && r.Percent(1))
-        return LoneBitProduct(r);
+        return DenormalTieProduct(r);
     if (r.Percent(1))
         return SpecialPair(r);
     if (r.Percent(2))
