@@ -81,7 +81,7 @@ def in_sources():
 
 def listed(program):
     """{position: FILE:LINE} of the places in the program (tools/position)."""
-    result = subprocess.run([sys.executable, RESOLVER, "--list", program], capture_output=True, text=True)
+    result = subprocess.run([RESOLVER, "--list", program], capture_output=True, text=True)
     if result.returncode != 0:
         raise AssertionError(result.stderr)
     return {position: place for position, place in (line.split() for line in result.stdout.splitlines())}
