@@ -85,6 +85,15 @@ def closing(descriptor):
     return lambda: os.close(descriptor)
 
 
+def run_closed(descriptor, stdin, **kwargs):
+    """run with DESCRIPTOR closed in the child. A library preloaded into every
+    process (libfaketime, as reprotest varies the time) opens files as it
+    starts, which take the lowest free descriptor, the closed one: the
+    program runs without it."""
+    environment = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    return run(stdin, preexec_fn=closing(descriptor), env=environment, **kwargs)
+
+
 def report(stderr):
     """(class, position, message) of a report, or None."""
     return program.parse_report(REPORT, stderr)
@@ -214,7 +223,7 @@ class Faults(unittest.TestCase):
 
     @unix_descriptors_only
     def test_closed_standard_input(self):
-        status, out, err = run(None, preexec_fn=closing(0))
+        status, out, err = run_closed(0, None)
         if TARGET == "node":  # node opens it on /dev/null: an empty input
             self.assertEqual((status, out, err), (0, RADIUS_ZERO, b""))
         else:
@@ -223,7 +232,7 @@ class Faults(unittest.TestCase):
 
     @unix_descriptors_only
     def test_closed_standard_output_is_105(self):
-        status, _, err = run(b"1\n\n", stdout=None, preexec_fn=closing(1))
+        status, _, err = run_closed(1, b"1\n\n", stdout=None)
         self.assertEqual(status, 1)
         self.assertReport(err, "EInOutError", "I/O error 105")
 
@@ -267,7 +276,7 @@ class Faults(unittest.TestCase):
         self.assertReport(err, "EInOutError", FAULT_MESSAGES["write-only input"])
 
     def test_closed_standard_error_shows_nothing_and_exits_1(self):
-        status, out, err = run(b"abc\n", stderr=None, preexec_fn=closing(2))
+        status, out, err = run_closed(2, b"abc\n", stderr=None)
         self.assertEqual((status, out), (1, PROMPT))
 
     def test_output_and_error_on_one_file_hold_prompt_then_report(self):

@@ -18,7 +18,11 @@ trap 'rm -rf "$scratch"' EXIT
 render() {
   warnings=$(groff -ww -z -man "$1" 2>&1)
   [ -z "$warnings" ] || fail "$1: groff -ww: $warnings"
-  MANWIDTH=80 man --warnings=w -l "$1" >"$scratch/text" 2>"$scratch/warnings" || fail "$1: man -l failed"
+  # man's filters run without its system-call sandbox, which a library
+  # preloaded into every process (libfaketime, as reprotest varies the
+  # time) makes them fail in; the pages are the tree's own.
+  MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man --warnings=w -l "$1" >"$scratch/text" 2>"$scratch/warnings" ||
+    fail "$1: man -l failed"
   [ ! -s "$scratch/warnings" ] || fail "$1: man -l: $(cat "$scratch/warnings")"
   sed 's/^ *//' "$scratch/text" >"$scratch/lines"
   title=$(sed -n 's/^\.TH \([^ ]*\) 1 .*/\1/p' "$1")
