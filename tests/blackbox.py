@@ -284,6 +284,70 @@ class Faults(unittest.TestCase):
         self.assertEqual(report(run(b"xyz\n")[2])[1], report(run(b"abc\n")[2])[1])
 
 
+def full_pipe():
+    """(reader, writer) of a pipe whose writer is non-blocking and which holds
+    all it can, and the bytes it holds."""
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    held = b""
+    for chunk in (b"f" * 4096, b"f"):
+        try:
+            while True:
+                held += chunk[:os.write(writer, chunk)]
+        except BlockingIOError:
+            pass
+    return reader, writer, held
+
+
+@unittest.skipIf(TARGET == "windows", "a Windows handle has no non-blocking mode")
+class NonBlockingDescriptors(unittest.TestCase):
+    """A descriptor that another program left in non-blocking mode: the
+    program waits for it as for any other."""
+
+    LATE = 0.5  # seconds
+
+    def test_input_that_comes_late(self):
+        reader, writer = os.pipe()
+        try:
+            os.set_blocking(reader, False)
+            process = subprocess.Popen(command(), stdin=reader, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.close(reader)
+            reader = None
+            time.sleep(self.LATE)
+            try:
+                os.write(writer, b"1\n\n")
+            except BrokenPipeError:  # the program has ended: its status and report tell why
+                pass
+            os.close(writer)
+            writer = None
+            out, err = deadlines.communicate(process, "the end of a run whose input came late")
+        finally:
+            for descriptor in (reader, writer):
+                if descriptor is not None:
+                    os.close(descriptor)
+        self.assertEqual((process.returncode, out, err), (0, RADIUS_ONE, b""))
+
+    def test_output_read_late(self):
+        reader, writer, held = full_pipe()
+        try:
+            process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=writer, stderr=subprocess.PIPE)
+            os.close(writer)
+            writer = None
+            process.stdin.write(b"1\n\n")
+            process.stdin.close()
+            time.sleep(self.LATE)
+            out = deadlines.read_to_end(reader, "the end of the output read late")
+            status = deadlines.wait(process, "the end of a run whose output was read late")
+            err = process.stderr.read()
+            process.stderr.close()
+        finally:
+            os.close(reader)
+            if writer is not None:
+                os.close(writer)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual((len(out), out[len(held):]), (len(held) + len(RADIUS_ONE), RADIUS_ONE))
+
+
 @unittest.skipUnless(NATIVE and TARGET == "linux", "runs the Linux binary itself under other names")
 class ModuleName(unittest.TestCase):
     """The report names the file that runs, however it was started."""
