@@ -156,8 +156,11 @@ uint32_t ProgramOffset(const void* address)
 
 void StartProcess()
 {
-    // A write to a pipe whose reader has gone is then an ordinary failed write.
+    // A write to a pipe whose reader has gone, or one beyond the file size
+    // limit (ulimit -f), is then an ordinary failed write, which the program
+    // reports, rather than the signal that ends the process without a word.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void EndProcess(int status)

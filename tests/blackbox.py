@@ -16,6 +16,7 @@ import errno
 import fcntl
 import os
 import re
+import resource
 import select
 import shlex
 import shutil
@@ -50,7 +51,7 @@ LAUNCHER = os.environ.get("SPHERE_LAUNCHER")
 # ERROR_INVALID_HANDLE (6), and a directory read gives ERROR_INVALID_FUNCTION (1).
 FAULT_MESSAGES = {
     "linux": {"full device": "I/O error 28", "no reader": "I/O error 32", "read-only output": "I/O error 9",
-              "directory input": "I/O error 21", "write-only input": "I/O error 9"},
+              "directory input": "I/O error 21", "write-only input": "I/O error 9", "file size limit": "I/O error 27"},
     "windows": {"full device": "I/O error 112", "no reader": "I/O error 233", "read-only output": "I/O error 6",
                 "directory input": "I/O error 1", "write-only input": "I/O error 6"},
 }
@@ -242,6 +243,19 @@ class Faults(unittest.TestCase):
             os.close(writer)
         self.assertEqual(status, 1)
         self.assertReport(err, "EInOutError", FAULT_MESSAGES["no reader"])
+
+    @unittest.skipIf(TARGET == "windows", "a Windows program has no file size limit (ulimit -f)")
+    def test_file_size_limit_is_reported(self):
+        # Beyond the limit (ulimit -f) the system fails the write with EFBIG
+        # (27) and, unless it is ignored, sends SIGXFSZ, which would end the
+        # process without a report.
+        def no_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+        with tempfile.TemporaryFile() as f:
+            status, _, err = run(b"1\n\n", stdout=f, preexec_fn=no_file_size)
+            self.assertEqual(os.fstat(f.fileno()).st_size, 0)
+        self.assertEqual(status, 1, err)
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["file size limit"])
 
     def test_failed_final_write_to_a_file_is_reported(self):
         # A file gets the whole output in the last request; a read-only one
