@@ -141,4 +141,8 @@ fi
 if [ "$(grep -c . "$scratch/asked")" != 1 ]; then
   echo "two clones' tools/needs base installed it $(grep -c . "$scratch/asked") times, not once" >&2; failed=1
 fi
+# The installs took the lock of this folder, each holder writing itself
+# into it; the machine's lock is never the tests'.
+grep -q "^process [0-9]* (tools/needs .*, in " "$SPHERE_PACKAGE_LOCK" 2>/dev/null ||
+  { echo "tools/needs took no lock $SPHERE_PACKAGE_LOCK (SPHERE_PACKAGE_LOCK)" >&2; failed=1; }
 exit $failed

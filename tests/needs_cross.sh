@@ -78,4 +78,8 @@ aarch64|none|fails|2+||1
 aarch64|none|nothing|2+||1
 s390x|security amd64 arm64|amd64 arm64 s390x|0||1
 CASES
+# The installs took the lock of this folder, each holder writing itself
+# into it; the machine's lock is never the tests'.
+grep -q "^process [0-9]* (tools/needs-cross .*, in " "$SPHERE_PACKAGE_LOCK" 2>/dev/null ||
+  { echo "tools/needs-cross took no lock $SPHERE_PACKAGE_LOCK (SPHERE_PACKAGE_LOCK)" >&2; failed=1; }
 exit $failed
