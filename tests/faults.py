@@ -136,6 +136,14 @@ class ReadRequests(Case):
                        [f"read@3={EAGAIN}", self.ONE_BYTE]):
             self.assertEqual(run(faults, self.STDIN), run([], self.STDIN), faults)
 
+    def test_read_error_pending_when_the_number_overflows(self):
+        # The request after the radius's last byte fails, then the radius
+        # overflows as it is stored: the read error, left before the overflow,
+        # is the one reported, once the prompt has gone out to the pipe.
+        status, out, err = run(["read@2=5"], b"1e309")
+        self.assertEqual((status, out), (1, PROMPT))
+        self.assertReport(err, "I/O error 5")
+
     def test_broken_pipe_is_end_of_input(self):
         self.assertEqual(self.failing(1, EPIPE), (0, RADIUS_ZERO, b""))
         # Within the token: the digits read so far are the number.
