@@ -142,6 +142,11 @@ class Dialogue(unittest.TestCase):
             (b"", b"   0.00", b"   0.00", b"   0.00"),
             (b" \n\t\n", b"   0.00", b"   0.00", b"   0.00"),
             (b"\x1a5\n", b"   0.00", b"   0.00", b"   0.00"),
+            # Reads of the input buffer's size (128 bytes), the number in the
+            # next one: the byte after a full buffer waits for that read.
+            (b" " * 127 + b"1\n\n", b"   1.00", b"   4.19", b"  12.57"),
+            (b" " * 128 + b"1\n\n", b"   1.00", b"   4.19", b"  12.57"),
+            (b" " * 128 + b"\0" + b"1\n\n", b"   1.00", b"   4.19", b"  12.57"),
             # A token of exactly 64 bytes is still converted.
             (b"1" + b"0" * 63 + b"\n", b" 1.0E+0063", b" 4.2E+0189", b" 1.3E+0127"),
         ]
