@@ -8,8 +8,10 @@
 # (--available's status 1) is one "not built" line with its reason, which
 # fails the run under SPHERE_ALL_BUILT=1; any other failure to tell fails
 # the stage, without building. --check, every stage's prerequisites check,
-# names each package of a stage's groups that the lists lack, and fails
-# then, installing nothing. Every other script and cmake are stand-ins too:
+# names each package of a stage's groups that the lists lack, or what a
+# CPU's stage lacks besides (tools/needs-cross --check, the stand-in's
+# answer), and fails then, installing nothing; where the lists were never
+# fetched, it says to fetch them. Every other script and cmake are stand-ins too:
 # each stage alone calls one at least and passes, fails when that call
 # fails, and the run of every stage makes the calls of all of them in turn.
 # usage: stages.sh TOOLS_TEST
@@ -62,6 +64,10 @@ cat >"$scratch/bin/apt-cache" <<STUB
 #!/bin/sh
 grep -vxF -f "$scratch/lacking" "$scratch/every-package"
 STUB
+# apt-config names package lists of this folder, which hold an index.
+printf '#!/bin/sh\necho "lists='"'%s/lists/'"'"\n' "$scratch" >"$scratch/bin/apt-config"
+mkdir "$scratch/lists"
+: >"$scratch/lists/deb.debian.org_debian_dists_stable_main_binary-amd64_Packages"
 chmod +x "$scratch/clone/tools/"* "$scratch/clone/bench/"* "$scratch/bin/"*
 export PATH="$scratch/bin:$PATH"
 "$scratch/clone/tools/needs" --list $(awk '!/^#/ && NF { print $1 }' "$tools/packages") >"$scratch/every-package"
@@ -97,7 +103,22 @@ aarch64|3|||3||built aarch64
 --check|0|mmdebstrap lintian||1|release: the package lists hold no lintian mmdebstrap .*|aarch64: the package lists hold no
 --check wasm|0|cmake||1|wasm: the package lists hold no cmake (native wasm)|native:
 --check nosuch|0|||2|tools/test: no stage is named nosuch; .*|package lists
+--check aarch64|0|||0|aarch64: the package lists hold all it needs (native cross, the CPU's compiler and libraries)|hold no
+--check aarch64|1 the bookworm release file lists no arm64|||1|aarch64: the bookworm release file lists no arm64|hold all
+--check aarch64|1 the package lists hold no libgtest-dev:arm64|||1|aarch64: the package lists hold no libgtest-dev:arm64|hold all
+--check aarch64|3|||3||hold
 CASES
+# Package lists that were never fetched: --check says to fetch them.
+mv "$scratch/lists" "$scratch/fetched-lists"
+mkdir "$scratch/lists"
+got=0
+"$scratch/clone/tools/test" --check native >"$scratch/out" 2>&1 || got=$?
+if [ "$got" != 1 ] || ! grep -q "never fetched: run apt update" "$scratch/out"; then
+  echo "tools/test --check with package lists never fetched: status $got, and it said:" >&2
+  sed 's/^/  | /' "$scratch/out" >&2; failed=1
+fi
+rm -rf "$scratch/lists"
+mv "$scratch/fetched-lists" "$scratch/lists"
 # Each stage alone runs its command: it calls a script or cmake, and passes;
 # that call failing fails the stage and the run. Every stage at once runs
 # the same calls, stage after stage.
