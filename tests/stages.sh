@@ -11,9 +11,10 @@
 # names each package of a stage's groups that the lists lack, or what a
 # CPU's stage lacks besides (tools/needs-cross --check, the stand-in's
 # answer), and fails then, installing nothing; where the lists were never
-# fetched, it says to fetch them. Every other script and cmake are stand-ins too:
-# each stage alone calls one at least and passes, fails when that call
-# fails, and the run of every stage makes the calls of all of them in turn.
+# fetched, it says to fetch them. Every other script, cmake and ctest are
+# stand-ins too: each stage alone calls one at least and passes, fails when
+# that call fails, and the run of every stage makes the calls of all of
+# them in turn.
 # usage: stages.sh TOOLS_TEST
 set -eu
 tools=$(dirname "$1")
