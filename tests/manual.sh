@@ -1,8 +1,8 @@
 #!/bin/sh
 # The manual page renders without a single warning, both in groff's strictest
-# mode and through man, shows the version, and its example of a piped run is
-# what the built program writes; each OTHER-PAGE renders without a warning
-# and shows the version too.
+# mode and through man, shows the version, has no empty section, and its
+# example of a piped run is what the built program writes; each OTHER-PAGE
+# renders without a warning and shows the version too.
 # usage: manual.sh PAGE VERSION PROGRAM [OTHER-PAGE...]
 # SPHERE_RUNNER, when set, runs PROGRAM (an emulator for another machine's).
 set -eu
@@ -33,6 +33,11 @@ for other; do
   render "$other"
 done
 render "$page"
+
+# Every section holds text: its heading is followed by an indented line.
+empty=$(awk '/^[A-Z][A-Z ]*$/ { if (heading != "") print heading; heading = $0; next }
+             /^ +[^ ]/ { heading = "" } END { if (heading != "") print heading }' "$scratch/text")
+[ -z "$empty" ] || fail "sections without text: $empty"
 
 printf '1\n\n' | ${SPHERE_RUNNER:-} "$program" | cat -v >"$scratch/run"
 [ "$(wc -l <"$scratch/run")" -eq 3 ] || fail "the program wrote: $(cat "$scratch/run")"

@@ -1,6 +1,6 @@
 // Unit tests of web/console.js, the functions that decide what the page's
-// console hands the program. Run by node's test runner:
-// node --test tests/page_console.test.js
+// console hands the program, and of the built module read through them.
+// Run by node's test runner: node --test tests/page_console.test.js
 'use strict';
 
 const test = require('node:test');
@@ -442,4 +442,44 @@ test('a character the program writes in two parts is shown whole', () => {
   s.start();
   assert.equal(shown.join(''), 'ř\r\n');
   assert.equal(s.run.output, 'ř\r\n');
+});
+
+// The built module in a session, as the page runs it: the terminal is the
+// session's, each read logged with what it asked and what it got. Resolves
+// to the log once the run has ended. The module is SPHERE_JS, its script
+// (ctest names its build's), or else the wasm preset's.
+const moduleScript = path.resolve(process.env.SPHERE_JS || path.join(__dirname, '..', 'build-wasm', 'sphere.js'));
+function moduleRun(lines) {
+  assert.ok(fs.existsSync(moduleScript), `${moduleScript}: no module; SPHERE_JS names a built sphere.js`);
+  const createSphere = require(moduleScript);
+  return new Promise(resolve => {
+    const log = [];
+    const view = { started() {}, output: written => log.push(['output', written]), echo() {}, pending() {},
+      asked() {}, ended: run => resolve({ log, code: run.code }) };
+    const s = logic.createSession(view, (terminal, onExit) => createSphere({
+      terminal: {
+        read: (size, deliver) => terminal.read(size, bytes => {
+          log.push(['read', size, bytes.length]);
+          deliver(bytes);
+        }),
+        write: (bytes, descriptor) => terminal.write(bytes, descriptor),
+      },
+      onExit,
+      quit(status, toThrow) { throw toThrow; },  // the run's end, not node's
+    }));
+    s.start();
+    s.lines(lines);
+  });
+}
+
+test('the module reads a line of its buffer\'s size in one read, and one byte more in the next', async () => {
+  // The program's buffer holds 128 bytes: the radius line of 127
+  // characters and its end fills it, one character more waits.
+  const results = ['polomer:   2.50\r\n', 'objem je:  65.45\r\n', 'povrch je  78.54\r\n'];
+  for (const [blanks, reads] of [[124, [[128, 128], [128, 1]]], [125, [[128, 128], [128, 1], [128, 1]]]]) {
+    const { log, code } = await moduleRun([' '.repeat(blanks) + '2.5', '']);
+    assert.equal(code, 0);
+    assert.deepEqual(log.filter(([kind]) => kind === 'read').map(([, ...sizes]) => sizes), reads, `${blanks} blanks`);
+    assert.deepEqual(log.filter(([kind]) => kind === 'output').map(([, written]) => written), ['zadejte r:', ...results]);
+  }
 });

@@ -24,8 +24,18 @@ on_exit 'rm -rf "$scratch"'
 # took LABEL START: the seconds since START, a reading of $SECONDS.
 took() { echo "$1: $(( SECONDS - $2 )) s"; }
 
-# as_root COMMAND...: COMMAND as root, through sudo when not root already.
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# as_root COMMAND...: COMMAND as root, through sudo when not root already;
+# where there is no sudo, it says what to do instead and fails.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "$1 needs root, and there is no sudo here: run this as root, or install sudo" >&2
+    return 1
+  fi
+}
 
 # take_lock FILE WHAT: takes the lock FILE on descriptor 9, first saying
 # whom it waits for when another script holds it (each holder writes itself
