@@ -110,7 +110,8 @@ async function openPage(options = {}) {
     new Function('window', 'module', consoleSource)(window, undefined);
   const storage = options.storage || fakeStorage();
   const globals = { window, document, navigator, location, performance, requestAnimationFrame, WebAssembly,
-    createSphere: options.scriptsMissing ? undefined : createSphere, localStorage: storage, caches: options.caches, fetch: options.fetch };
+    createSphere: options.scriptsMissing ? undefined : createSphere, localStorage: storage, caches: options.caches,
+    fetch: options.fetch || (() => Promise.resolve(response)) };  // the server gives the same again
   Object.assign(window, { caches: options.caches });
   new Function(...Object.keys(globals), pageSource)(...Object.values(globals));
   await settle();
@@ -587,13 +588,25 @@ test('a kept module that does not compile is dropped, and the network\'s copy ru
   assert.deepEqual(asked, [['sphere.wasm', 'reload', false]]);  // past the worker's copy and the browser's cache
   assert.equal(page.window.sphereScreen(), 'zadejte r:');
   assert.equal(store.get('sphere.wasm'), MODULE);
-  // Not kept, the copy that failed is the network's own: said, not fetched again.
+  // Not kept, the copy that failed may be the browser's cache's: fetched
+  // again past it, once; broken again, said.
   asked.length = 0;
   store.clear();
-  const broken = await openPage({ streaming: false, response: answer(MODULE.slice(0, 6)), caches, fetch });
+  const again = await openPage({ streaming: false, response: answer(MODULE.slice(0, 6)), caches, fetch });
   for (let i = 0; i < 5; i++)
     await settle();
-  assert.deepEqual(asked, []);
+  assert.deepEqual(asked, [['sphere.wasm', 'reload', false]]);
+  assert.equal(again.window.sphereScreen(), 'zadejte r:');
+  assert.equal(store.size, 0);
+  asked.length = 0;
+  const brokenFetch = async (file, init) => {
+    asked.push([file, init.cache]);
+    return answer(MODULE.slice(0, 6));
+  };
+  const broken = await openPage({ streaming: false, response: answer(MODULE.slice(0, 6)), fetch: brokenFetch });
+  for (let i = 0; i < 5; i++)
+    await settle();
+  assert.deepEqual(asked, [['sphere.wasm', 'reload']]);
   assert.match(broken.element('status').textContent, /arrived broken/);
 });
 

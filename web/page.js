@@ -37,25 +37,24 @@
       .catch(() => response.arrayBuffer().then(bytes => WebAssembly.compile(bytes)
         .catch(() => { throw failure(response, new Uint8Array(bytes.slice(0, 4))); })));
   };
-  // A copy that the worker keeps and that does not compile, whatever an
-  // earlier visit left, is not served again: it is dropped, and the
-  // network's copy, if it compiles, is kept in its place.
+  // A copy that does not compile, whatever an earlier visit left, is not
+  // served again: the worker's copy is dropped, and the module fetched once
+  // more past the browser's cache (which may hold a download cut short, or
+  // the copy that the worker kept); the network's copy, if it compiles, is
+  // kept in its place.
   const MODULE = 'sphere.wasm';
   const keptModule = () => (window.caches ? caches.keys() : Promise.resolve([]))
     .then(names => Promise.all(names.map(name => caches.open(name)
       .then(cache => cache.match(MODULE).then(found => (found ? cache : null))))))
     .then(found => found.filter(cache => cache !== null));
-  const mend = problem => keptModule().then(kept => {
-    if (problem.start === undefined || kept.length === 0)
-      throw problem;
-    return Promise.all(kept.map(cache => cache.delete(MODULE)))
+  const mend = problem => (problem.start === undefined ? Promise.reject(problem) : keptModule().then(kept =>
+    Promise.all(kept.map(cache => cache.delete(MODULE)))
       .then(() => fetch(MODULE, { cache: 'reload' }))
       .then(response => {
         const copy = response.clone();
         return compile(response).then(compiled => Promise.all(kept.map(cache => cache.put(MODULE, copy.clone())))
           .then(() => compiled));
-      });
-  });
+      })));
   const sphereModule = window.sphereFetch.then(compile).catch(mend);
   sphereModule.catch(problem => failed(logic.loadFailure(problem.response, navigator.onLine, problem.start)));
 
