@@ -897,33 +897,38 @@ async function badAnswerFaults(driver, site, size) {
     for (const [what, fault, words, registers] of cases) {
       step = what;
       site.faults({});
-      await forgetWorker(driver, url, size);
+      fs.writeFileSync(moduleFile, module);
+      try {
+        await forgetWorker(driver, url, size);
       site.faults(fault || {});
       if (fault === null)
         fs.writeFileSync(moduleFile, module.subarray(0, module.length >> 1));
-      site.asked.clear();
-      const errorsBefore = driver.errors.length;
-      await driver.open(url, size);
-      await driver.evaluate(statusSays(words, `the status saying ${JSON.stringify(words)}`));
-      if (registers) {
-        // The worker fetched what it would keep, and again past the
-        // browser's cache; then its install is over.
-        for (let waited = 0; (site.asked.get('/sphere.wasm') || 0) < 3; waited += 100) {
-          if (waited > SECONDS * 1000)
-            throw new Error(`the worker never asked for the module twice; the server heard ${[...site.asked].join(', ')}`);
-          await sleep(100);
+        site.asked.clear();
+        const errorsBefore = driver.errors.length;
+        await driver.open(url, size);
+        await driver.evaluate(statusSays(words, `the status saying ${JSON.stringify(words)}`));
+        if (registers) {
+          // The worker fetched what it would keep, and again past the
+          // browser's cache; then its install is over.
+          for (let waited = 0; (site.asked.get('/sphere.wasm') || 0) < 3; waited += 100) {
+            if (waited > SECONDS * 1000)
+              throw new Error(`the worker never asked for the module twice; the server heard ${[...site.asked].join(', ')}`);
+            await sleep(100);
+          }
+          await driver.evaluate(until('navigator.serviceWorker.getRegistration().then(registration => !registration || !registration.installing)',
+            'the worker\'s install over'));
         }
-        await driver.evaluate(until('navigator.serviceWorker.getRegistration().then(registration => !registration || !registration.installing)',
-          'the worker\'s install over'));
-      }
-      const kept = await driver.evaluate(`Promise.all([caches.keys(), navigator.serviceWorker.getRegistration()])
-        .then(([names, registration]) => names.join() + (registration && registration.active ? ', an active worker' : ''))`);
-      if (kept !== '')
-        faults.push(`${what}: kept ${kept}`);
-      if (!registers) {
-        // The sign-in page run as a script is the network's error, not the page's.
-        await driver.open('about:blank', size);
-        driver.errors.splice(errorsBefore);
+        const kept = await driver.evaluate(`Promise.all([caches.keys(), navigator.serviceWorker.getRegistration()])
+          .then(([names, registration]) => names.join() + (registration && registration.active ? ', an active worker' : ''))`);
+        if (kept !== '')
+          faults.push(`${what}: kept ${kept}`);
+        if (!registers) {
+          // The sign-in page run as a script is the network's error, not the page's.
+          await driver.open('about:blank', size);
+          driver.errors.splice(errorsBefore);
+        }
+      } catch (error) {
+        faults.push(`${what}: ${error.message}`);
       }
     }
     step = 'the server mended';
@@ -954,7 +959,7 @@ async function badAnswerFaults(driver, site, size) {
 // Two runs, then the page opened again: both are there, each a group named
 // by its radius and how it ended, its text as the native program's screen
 // (in Chromium, as its accessibility tree gives it: what was typed
-// included); the button clears them.
+// included), and axe-core finds no violation; the button clears them.
 async function keptRunsFaults(driver, url, size) {
   await driver.evaluate(FORGET_RUNS).catch(() => {});
   await driver.open(url, size);
@@ -989,6 +994,7 @@ async function keptRunsFaults(driver, url, size) {
     if (!failedRun || !failedRun[1].includes('abc') || !failedRun[1].includes('Invalid numeric input'))
       faults.push(`the accessibility tree's group ${JSON.stringify(expected[1][0])} ${failedRun ? `reads ${JSON.stringify(failedRun[1])}` : 'is missing'}`);
   }
+  faults.push(...(await audit(driver)).map(violation => `opened again with its runs, axe-core: ${violation}`));
   await driver.tap('#forget');
   const left = await driver.evaluate(`[document.querySelectorAll('#runs .run').length, localStorage.getItem('sphere: runs'),
     document.getElementById('forget').hidden]`);
@@ -1274,7 +1280,8 @@ async function runEngine(engine, site) {
     if (badAnswers.length) badAnswers.forEach(fail); else passes++;
   }
   // Each group of faults that a case gives: said, and counted.
-  const check = (faults, what) => {
+  const check = async (found, what) => {
+    const faults = await found.catch(error => [error.message]);
     say(`${faults.length ? 'DIFFERENT' : 'same'}: ${engine} ${what}`);
     if (faults.length) faults.forEach(fail); else passes++;
   };
@@ -1337,11 +1344,11 @@ async function runEngine(engine, site) {
       }
       if (size === SIZES[0]) {
         await workerCases();
-        check(await keptRunsFaults(driver, url, size), 'two runs are there again when the page is opened again, each a group, and cleared by the button');
+        await check(keptRunsFaults(driver, url, size), 'two runs are there again when the page is opened again, each a group, and cleared by the button');
         if (engine === 'chromium')
-          check(await insecureFaults(driver, site, size), `at http://${INSECURE_HOST}/, not a secure address, the page runs and makes no offline claim`);
+          await check(insecureFaults(driver, site, size), `at http://${INSECURE_HOST}/, not a secure address, the page runs and makes no offline claim`);
         if (driver.beforeScripts)
-          check(await beforeScriptsFaults(driver, url), 'without WebAssembly the page says so; at 200% text it opens at its top, the field on the prompt\'s line');
+          await check(beforeScriptsFaults(driver, url), 'without WebAssembly the page says so; at 200% text it opens at its top, the field on the prompt\'s line');
         const fault = await textSizeFault(driver, url, size);
         say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} the console follows the browser's text size, doubled`);
         if (fault) fail(fault); else passes++;

@@ -167,6 +167,8 @@ test('a run: prompt, radius, results and the closing Enter, each told in the fie
   assert.equal(page.document.body.dataset.runs, '1');
   assert.equal(page.document.body.dataset.waiting, '');
   assert.deepEqual(told(page), ['The program asks: zadejte r (enter the radius)', 'Running: type the radius and press Enter.']);
+  // The question is read out from the output, not again from the status.
+  assert.equal(page.element('status').getAttribute('aria-live'), 'off');
   type(page, '2.5');
   assert.equal(page.element('line').value, '');
   assert.deepEqual(told(page), ['The program waits for Enter, which ends the run', 'Running: press Enter to end the run.']);
@@ -183,6 +185,7 @@ test('a run: prompt, radius, results and the closing Enter, each told in the fie
   assert.deepEqual(told(page), ['The run has ended: type the next radius and press Enter',
     'The run has ended with exit status 0. Type the next radius and press Enter, or press Run again.']);
   assert.equal(decode(Uint8Array.from(page.window.sphereReceived)), '2.5\n\n');
+  assert.equal(page.element('status').getAttribute('aria-live'), 'polite');
   assert.equal(page.element('again').hidden, false);
   assert.equal(page.element('share').hidden, false);
   assert.equal(page.element('share').href, 'https://example.org/sphere/?r=2.5');

@@ -178,9 +178,13 @@
     return kept.length;
   }
 
+  // The status line is read out when a run ends or the page cannot run;
+  // while the program asks, the field's name and the output say it, and the
+  // question is heard once.
   function tell(state, code) {
     const { name, status } = logic.told(state, code);
     line.setAttribute('aria-label', name);
+    element('status').setAttribute('aria-live', state === 'radius' || state === 'closing' ? 'off' : 'polite');
     if (element('status').textContent !== status)
       element('status').textContent = status;
   }
