@@ -870,6 +870,16 @@ async function forgetWorker(driver, url, size) {
   await driver.open('about:blank', size);
 }
 
+// A served file written anew, its time of change a whole second after the
+// last one's: the server tells a changed file by that second alone, and a
+// file changed twice in one second would be "not modified".
+let lastWritten = 0;
+function writeServed(file, bytes) {
+  fs.writeFileSync(file, bytes);
+  lastWritten = Math.max(Math.ceil(Date.now() / 1000), lastWritten + 1);
+  fs.utimesSync(file, lastWritten, lastWritten);
+}
+
 // What a Wi-Fi network's sign-in page answers for every address.
 const SIGN_IN = '<!DOCTYPE html>\n<html lang="en"><title>Sign in to the Wi-Fi</title><p>Sign in to use this network.</p></html>\n';
 
@@ -897,12 +907,11 @@ async function badAnswerFaults(driver, site, size) {
     for (const [what, fault, words, registers] of cases) {
       step = what;
       site.faults({});
-      fs.writeFileSync(moduleFile, module);
       try {
         await forgetWorker(driver, url, size);
       site.faults(fault || {});
       if (fault === null)
-        fs.writeFileSync(moduleFile, module.subarray(0, module.length >> 1));
+        writeServed(moduleFile, module.subarray(0, module.length >> 1));
         site.asked.clear();
         const errorsBefore = driver.errors.length;
         await driver.open(url, size);
@@ -933,7 +942,7 @@ async function badAnswerFaults(driver, site, size) {
     }
     step = 'the server mended';
     site.faults({});
-    fs.writeFileSync(moduleFile, module);
+    writeServed(moduleFile, module);
     const mended = await runCase(driver, url, size, ['mended', [['1', ENTER], [ENTER]], ['1', '']]);
     faults.push(...mended.faults.map(fault => `the server mended: ${fault}`));
     await driver.evaluate(WORKER_READY);
@@ -951,18 +960,24 @@ async function badAnswerFaults(driver, site, size) {
     faults.push(`${step}: ${error.message}`);
   } finally {
     site.faults({});
-    fs.writeFileSync(moduleFile, module);
+    if (!fs.readFileSync(moduleFile).equals(module))
+      writeServed(moduleFile, module);
   }
   return faults;
 }
 
-// Two runs, then the page opened again: both are there, each a group named
+// No link to a radius before a run. Two runs, then the page opened again: both are there, each a group named
 // by its radius and how it ended, its text as the native program's screen
 // (in Chromium, as its accessibility tree gives it: what was typed
 // included), and axe-core finds no violation; the button clears them.
 async function keptRunsFaults(driver, url, size) {
   await driver.evaluate(FORGET_RUNS).catch(() => {});
   await driver.open(url, size);
+  const faults = [];
+  // Before a run there is no run to link to.
+  await driver.evaluate(until(WAITING, 'the prompt\'s wait'));
+  if (await driver.evaluate("getComputedStyle(document.getElementById('share')).display !== 'none'"))
+    faults.push('before a run, the link to this radius shows');
   for (const [keys, condition] of [[['2.5', ENTER], WAITING], [[ENTER], ENDED], [['abc', ENTER], `Number(document.body.dataset.runs) === 2 && ${ENDED}`]]) {
     await driver.evaluate(until(`${WAITING} || ${ENDED}`, 'a wait for input or the end'));
     await driver.keys(keys);
@@ -972,7 +987,6 @@ async function keptRunsFaults(driver, url, size) {
   const shown = await driver.evaluate(`[...document.querySelectorAll('#runs .run')].map(run =>
     [run.getAttribute('role'), run.getAttribute('aria-label'), run.querySelector('.text').textContent])`);
   const expected = [['Run 1: radius 2.5, ended with exit status 0', ['2.5', '']], ['Run 2: radius abc, failed with exit status 1', ['abc']]];
-  const faults = [];
   if (shown.length !== expected.length)
     faults.push(`opened again, ${shown.length} runs shown: ${JSON.stringify(shown)}`);
   expected.forEach(([name, lines], i) => {
