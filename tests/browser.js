@@ -117,9 +117,10 @@ const SIZES = [
   { name: 'phone-keyboard', width: 390, height: 508, mobile: true, cases: ['everyday', 'invalid', 'next-radius'], keyboard: true },
 ];
 
-// The host name INSECURE_HOST reaches the loopback address: at it the page
-// is at a plain http address that is not the computer's own, as a
-// teacher's laptop serving phones at its network address is.
+// The host name INSECURE_HOST reaches the loopback address (Chromium's host
+// resolver rule, Firefox's local domains; WebKit has no such setting): at
+// it the page is at a plain http address that is not the computer's own, as
+// a teacher's laptop serving phones at its network address is.
 const INSECURE_HOST = 'sphere.test';
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -153,7 +154,8 @@ async function puppeteerDriver(engine, profile) {
     ? { browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
         args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`] }
     : { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true, userDataDir: profile,
-        extraPrefsFirefox: { 'network.captive-portal-service.enabled': false, 'app.update.enabled': false } };
+        extraPrefsFirefox: { 'network.captive-portal-service.enabled': false, 'app.update.enabled': false,
+          'network.dns.localDomains': INSECURE_HOST } };
   const browser = await puppeteer.launch(options);
   const page = await browser.newPage();
   const errors = [];
@@ -1359,7 +1361,7 @@ async function runEngine(engine, site) {
       if (size === SIZES[0]) {
         await workerCases();
         await check(keptRunsFaults(driver, url, size), 'two runs are there again when the page is opened again, each a group, and cleared by the button');
-        if (engine === 'chromium')
+        if (engine !== 'webkit')
           await check(insecureFaults(driver, site, size), `at http://${INSECURE_HOST}/, not a secure address, the page runs and makes no offline claim`);
         if (driver.beforeScripts)
           await check(beforeScriptsFaults(driver, url), 'without WebAssembly the page says so; at 200% text it opens at its top, the field on the prompt\'s line');
