@@ -93,7 +93,10 @@ async function openPage(options = {}) {
   const WebAssembly = options.noWebAssembly ? undefined : {
     compileStreaming: () => (options.streaming === false ? Promise.reject(new TypeError('not application/wasm')) : Promise.resolve('compiled')),
     compile: bytes => (decode(bytes) === MODULE ? Promise.resolve('compiled') : Promise.reject(new Error('no module'))),
-    instantiate: compiled => { seen.instantiated++; return compiled === 'compiled' ? Promise.resolve({}) : Promise.reject(new Error('not compiled')); },
+    instantiate: compiled => {
+      seen.instantiated++;
+      return compiled === 'compiled' && !options.instantiateFails ? Promise.resolve({}) : Promise.reject(new Error('not started'));
+    },
   };
   let release;
   window.sphereFetch = options.fetchFails ? Promise.reject(new TypeError('Failed to fetch'))
@@ -399,6 +402,11 @@ test('a load failure says what happened in plain words, and the field goes', asy
     assert.equal(page.document.body.dataset.loadFailed, '');
     assert.equal(page.seen.instantiated, 0);
   }
+  // Compiled, and not started.
+  const notStarted = await openPage({ instantiateFails: true });
+  await settle();
+  assert.match(notStarted.element('status').textContent, /^The program could not be started: .* Reload the page/);
+  assert.equal(notStarted.document.body.dataset.loadFailed, '');
   // Served as something else than application/wasm: compiled from its bytes.
   const page = await openPage({ streaming: false });
   await settle();

@@ -142,6 +142,10 @@
       return 'The program could not be loaded: the network answered with something else in its place, such as a Wi-Fi network\'s sign-in page. Sign in to the network, or connect to another, and reload the page.';
     return 'The program could not be loaded: its file sphere.wasm arrived broken or cut short. Reload the page to fetch it again.';
   }
+  // A module that compiled and could not be started: one of another
+  // version of the page than its scripts (a server updated during the
+  // load), or one that the browser refused the memory it needs.
+  const startFailure = 'The program could not be started: its module is of another version of the page than its scripts, or the browser refused it the memory it needs. Reload the page, and if that does not help, close other tabs first.';
   const noWebAssembly = 'The program could not be loaded: this browser cannot run it, because it lacks WebAssembly or has it turned off, as some managed phones do. Open the page in another browser, or ask whoever manages this device.';
 
   // A run as a screen reader names it: its number, its radius (the first
@@ -272,5 +276,5 @@
   }
 
   Object.assign(exports, { withoutLastCharacter, erase, paste, enter, endOfLine, read, shown, told, explanation, radiusOf,
-    shareAddress, firstLine, loadFailure, noWebAssembly, runName, createSession });
+    shareAddress, firstLine, loadFailure, startFailure, noWebAssembly, runName, createSession });
 })(typeof module !== 'undefined' ? module.exports : (window.sphereConsole = {}));

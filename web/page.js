@@ -250,8 +250,9 @@
       terminal,
       // Each run is a new instance of the module compiled once.
       instantiateWasm(imports, receive) {
-        sphereModule.then(compiled => WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled)))
-          .catch(() => {});  // said by the status line
+        sphereModule.then(compiled => WebAssembly.instantiate(compiled, imports)
+          .then(instance => receive(instance, compiled), () => failed(logic.startFailure)))
+          .catch(() => {});  // the module's failure, said above
         return {};
       },
       onExit,
