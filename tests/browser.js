@@ -1026,6 +1026,8 @@ async function insecureFaults(driver, site, size) {
   const url = `http://${INSECURE_HOST}:${site.port}/`;
   const got = await runCase(driver, url, size, ['insecure', [['1', ENTER], [ENTER]], ['1', '']]);
   const said = await driver.evaluate(`[window.isSecureContext, document.querySelector('footer').innerText]`);
+  await driver.evaluate("(document.querySelector('footer').scrollIntoView(), true)");
+  await driver.screenshot(path.join(outDir, `${driver.name}-insecure.png`));
   const faults = got.faults.map(fault => `at ${url}: ${fault}`);
   if (said[0] !== false || /works offline/.test(said[1]) || !said[1].includes('https://'))
     faults.push(`at ${url} (a secure context: ${said[0]}), the footer says ${JSON.stringify(said[1])}`);
