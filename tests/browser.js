@@ -118,9 +118,9 @@ const SIZES = [
 ];
 
 // The host name INSECURE_HOST reaches the loopback address (Chromium's host
-// resolver rule, Firefox's local domains; WebKit has no such setting): at
-// it the page is at a plain http address that is not the computer's own, as
-// a teacher's laptop serving phones at its network address is.
+// resolver rule, Firefox's local domains, WebKit's proxy below): at it the
+// page is at a plain http address that is not the computer's own, as a
+// teacher's laptop serving phones at its network address is.
 const INSECURE_HOST = 'sphere.test';
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -245,7 +245,11 @@ function startXvfb() {
 
 const WEBDRIVER_KEYS = { Backspace: '\uE003', Enter: '\uE007', Control: '\uE009' };
 
-async function webdriverDriver() {
+// WebKitGTK reaches INSECURE_HOST through the test's web server as its
+// proxy, which serves the page for any host's addresses (WebKitGTK sends
+// the loopback address's requests through it too, whatever it is told to
+// leave out).
+async function webdriverDriver(site) {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
   const driver = child('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: display } });
@@ -269,7 +273,8 @@ async function webdriverDriver() {
     }
   }
   const { sessionId, capabilities } = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } } });
+    'webkitgtk:browserOptions': { binary: miniBrowser(),
+      args: ['--automation', `--proxy=http://127.0.0.1:${site.port}`] } } } });
   const session = `/session/${sessionId}`;
   await call('POST', `${session}/timeouts`, { script: SECONDS * 1000, pageLoad: SECONDS * 1000 });
   let opened = 'about:blank';
@@ -1268,7 +1273,7 @@ async function runEngine(engine, site) {
   const { url } = site;
   const started = Date.now();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sphere-${engine}-`));
-  const driver = engine === 'webkit' ? await webdriverDriver() : await puppeteerDriver(engine, profile);
+  const driver = engine === 'webkit' ? await webdriverDriver(site) : await puppeteerDriver(engine, profile);
   let failures = 0;
   let passes = 0;
   const promptTimes = [];
@@ -1363,8 +1368,7 @@ async function runEngine(engine, site) {
       if (size === SIZES[0]) {
         await workerCases();
         await check(keptRunsFaults(driver, url, size), 'two runs are there again when the page is opened again, each a group, and cleared by the button');
-        if (engine !== 'webkit')
-          await check(insecureFaults(driver, site, size), `at http://${INSECURE_HOST}/, not a secure address, the page runs and makes no offline claim`);
+        await check(insecureFaults(driver, site, size), `at http://${INSECURE_HOST}/, not a secure address, the page runs and makes no offline claim`);
         if (driver.beforeScripts)
           await check(beforeScriptsFaults(driver, url), 'without WebAssembly the page says so; at 200% text it opens at its top, the field on the prompt\'s line');
         const fault = await textSizeFault(driver, url, size);
@@ -1412,6 +1416,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header('Cache-Control', 'no-cache')
         super().end_headers()
     def do_GET(self):
+        # As a proxy, for the insecure host: the path of the address.
+        if self.path.startswith('http://'):
+            self.path = self.path[self.path.index('/', len('http://')):]
         self.link = faults().get('link')
         if self.link:
             time.sleep(self.link['delay'])
@@ -1446,7 +1453,8 @@ function serve(directory, port, heard, faultsFile) {
       { stdio: ['ignore', 'pipe', 'pipe'] });
     server.stderr.setEncoding('utf8');
     server.stderr.on('data', text => {
-      for (const [, path, status] of text.matchAll(/"GET (\S+) HTTP\/[\d.]+" (\d{3})/g))
+      // A request made to the server as a proxy names the whole address.
+      for (const [, path, status] of text.matchAll(/"GET (?:http:\/\/[^/\s]+)?(\S+) HTTP\/[\d.]+" (\d{3})/g))
         heard(path, Number(status));
     });
     server.stdout.setEncoding('utf8');
