@@ -211,12 +211,24 @@ test('a load failure in plain words, the engine\'s own left out', () => {
     [{ ok: false, status: 404 }, true, 'answered 404'],
     [{ ok: true, status: 200 }, true, 'arrived broken or cut short'],
     [{ ok: true, status: 200 }, undefined, 'arrived broken or cut short'],
+    // The first bytes of what came: a module's, cut short, or another page's.
+    [{ ok: true, status: 200 }, true, 'arrived broken or cut short', [0, 0x61, 0x73, 0x6d]],
+    [{ ok: true, status: 200 }, true, 'answered with something else in its place', [...Buffer.from('<!DO')]],
+    [{ ok: true, status: 200 }, true, 'answered with something else in its place', [0, 0x61]],
   ];
-  for (const [response, online, words] of cases) {
-    const said = logic.loadFailure(response, online);
+  for (const [response, online, words, start] of cases) {
+    const said = logic.loadFailure(response, online, start && Uint8Array.from(start));
     assert.ok(said.includes(words), said);
     assert.match(said, /^The program could not be loaded: .*\. [A-Z].*\.$/);
   }
+  assert.match(logic.noWebAssembly, /^The program could not be loaded: this browser cannot run it.*WebAssembly.*\. [A-Z].*\.$/);
+});
+
+test('a run is named by its number, its radius and how it ended', () => {
+  assert.equal(logic.runName(3, '2.5', 0), 'Run 3: radius 2.5, ended with exit status 0');
+  assert.equal(logic.runName(1, 'abc', 1), 'Run 1: radius abc, failed with exit status 1');
+  assert.equal(logic.runName(2, '', 1), 'Run 2: an empty radius, failed with exit status 1');
+  assert.equal(logic.runName(4, null, 0), 'Run 4: no radius, ended with exit status 0');
 });
 
 // A program as the module is one: it writes the prompt, reads a line, writes
@@ -246,7 +258,7 @@ function fakeProgram(log, starts) {
   });
 }
 
-function session(deferred = false) {
+function session(deferred = false, earlier = 0) {
   const log = [];
   const starts = [];
   if (!deferred)
@@ -259,7 +271,7 @@ function session(deferred = false) {
     asked: state => log.push(['asked', state]),
     ended: run => log.push(['ended', run.number, run.code, run.output, run.report]),
   };
-  return { log, starts, session: logic.createSession(view, fakeProgram(log, starts)) };
+  return { log, starts, session: logic.createSession(view, fakeProgram(log, starts), earlier) };
 }
 const only = (log, kinds) => log.filter(([kind]) => kinds.includes(kind));
 // What the session last said the program waits for, or that the run ended.
@@ -482,4 +494,11 @@ test('the module reads a line of its buffer\'s size in one read, and one byte mo
     assert.deepEqual(log.filter(([kind]) => kind === 'read').map(([, ...sizes]) => sizes), reads, `${blanks} blanks`);
     assert.deepEqual(log.filter(([kind]) => kind === 'output').map(([, written]) => written), ['zadejte r:', ...results]);
   }
+});
+
+test('after the runs kept from before, the first run is numbered next', () => {
+  const { log, session: console_ } = session(false, 2);
+  console_.start();
+  console_.enter('abc');
+  assert.deepEqual(only(log, ['started', 'ended']).map(entry => entry.slice(0, 2)), [['started', 3], ['ended', 3]]);
 });
