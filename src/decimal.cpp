@@ -74,8 +74,10 @@ Extended Ten() { return FromBits(kPowersUnits[1]); }
 // value * 10 + digit for every digit, each step rounded to extended.
 Extended AccumulateDigits(Extended value, std::string_view digits)
 {
-    for (char c : digits)
-        value = Add(Multiply(value, Ten(), FAILING_PLACE), Widen(c - '0'), FAILING_PLACE);
+    for (char c : digits) {
+        const Extended tens = Multiply(value, Ten(), FAILING_PLACE);
+        value = Add(tens, Widen(c - '0'), FAILING_PLACE);
+    }
     return value;
 }
 
@@ -214,7 +216,7 @@ bool ParseDecimal(std::string_view token, Extended& value)
     value = AccumulateDigits(PositiveZero(), text.integerDigits);
     value = AccumulateDigits(value, text.fractionDigits);
     const int64_t n = text.exponent - static_cast<int64_t>(text.fractionDigits.size());
-    value = ScaleByPowerOfTen(value, n, FAILING_PLACE);
+    value = ScaleByPowerOfTen(value, n, FAILING_PLACE);  // tests/failing_places.py: conversion
     if (text.negative)
         value = Negate(value);
     return true;

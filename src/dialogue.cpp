@@ -104,11 +104,11 @@ void RunDialogue()
 
     WriteText("zadejte r:");
     PushToCharacterDevice();
-    CheckConsoleError(FAILING_PLACE);
+    CheckConsoleError(FAILING_PLACE);  // tests/failing_places.py: prompt
 
-    Radius = StoreDouble(ReadNumber(), FAILING_PLACE);
+    Radius = StoreDouble(ReadNumber(), FAILING_PLACE);  // tests/failing_places.py: store
     DiscardLine();
-    CheckConsoleError(FAILING_PLACE);
+    CheckConsoleError(FAILING_PLACE);  // tests/failing_places.py: input
 
     SphereVolume(Radius, Volume);
     SphereSurface(Radius, Surface);

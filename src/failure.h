@@ -59,13 +59,38 @@ constexpr FailingPlace MakeFailingPlace(const char* path, unsigned line)
     return place;
 }
 
+// A place's text as a number (its FNV-1a hash): C++17 takes no text as a
+// template argument.
+constexpr uint64_t NameNumber(const FailingPlace& place)
+{
+    uint64_t hash = 0xCBF29CE484222325;
+    for (const char c : place.text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3;
+    return hash;
+}
+
+// Each place claims its name: ClaimName<its name, a type of its own> defines
+// the one function OneFailingPlaceALine(PlaceName<its name>), and a second
+// place of that name defines the function again, which the compiler refuses
+// ("redefinition"). So a file holds one place a line, every place's text is
+// its own, and no optimiser or linker can merge two of them.
+template <uint64_t kName>
+struct PlaceName {};
+template <uint64_t kName, typename Claimant>
+struct ClaimName {
+    friend constexpr void OneFailingPlaceALine(PlaceName<kName>) {}
+};
+
 // The failing place of the statement it is written in. The lambda makes the
 // object static and its own: every expansion of the macro is a new lambda
-// with a new object, which the program keeps even where no run reaches it,
-// so that the list of places is the code's.
+// with a new object (and a new type, ThisPlace, to claim the name with),
+// which the program keeps even where no run reaches it, so that the list of
+// places is the code's.
 #define FAILING_PLACE                                                                                     \
     ([]() -> const FailingPlace& {                                                                        \
+        struct ThisPlace {};                                                                              \
         __attribute__((used)) static constexpr FailingPlace place = MakeFailingPlace(__FILE__, __LINE__); \
+        static_assert(sizeof(ClaimName<NameNumber(place), ThisPlace>) != 0, "a place claims its name");   \
         return place;                                                                                     \
     }())
 

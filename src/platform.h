@@ -16,18 +16,22 @@ enum class StandardStream { Output, Error };
 bool StandardInputAvailable();
 
 // One read request of up to size bytes from standard input, repeated where
-// the system interrupted it. Returns the count, 0 at end of input (a broken
-// pipe included), or -1 with *error set to the system's error number.
+// the system interrupted it, and where a descriptor left in non-blocking
+// mode had nothing yet, once it has. Returns the count, 0 at end of input
+// (a broken pipe included), or -1 with *error set to the system's error
+// number.
 long ReadStandardInput(unsigned char* buffer, size_t size, int* error);
 
 // What standard output is: unusable, a character device, or anything else.
 OutputKind StandardOutputKind();
 
 // One write request of the size bytes, repeated where the system
-// interrupted it. Returns the count written, or -1 with *error set to the
-// system's error number. On Windows a WriteFile request that succeeds counts
-// as the whole write, whatever count it reports: for a console the count is
-// not always in bytes, so continuing after it could write bytes twice.
+// interrupted it, and where a descriptor left in non-blocking mode could
+// take nothing yet, once it can. Returns the count written, or -1 with
+// *error set to the system's error number. On Windows a WriteFile request
+// that succeeds counts as the whole write, whatever count it reports: for a
+// console the count is not always in bytes, so continuing after it could
+// write bytes twice.
 long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size_t size, int* error);
 
 // The system's error number for an input/output error (EIO), which a write

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,30 @@
 
 // The ELF header of this executable, placed by the linker at its load base.
 extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
+
+namespace {
+
+// A descriptor that another program left in non-blocking mode answers
+// EAGAIN (or EWOULDBLOCK) where it would otherwise wait: no input yet, or a
+// full pipe.
+bool WouldWait(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Waits until the descriptor is ready for the events, so that the request
+// can be made again. Returns false with errno set when the wait fails.
+bool WaitUntilReady(int descriptor, short events)
+{
+    pollfd request = {descriptor, events, 0};
+    while (poll(&request, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool StandardInputAvailable()
 {
@@ -27,7 +52,7 @@ long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
         const ssize_t count = read(STDIN_FILENO, buffer, size);
         if (count >= 0)
             return count;
-        if (errno == EINTR)
+        if (errno == EINTR || (WouldWait(errno) && WaitUntilReady(STDIN_FILENO, POLLIN)))
             continue;
         if (errno == EPIPE)
             return 0;
@@ -51,10 +76,10 @@ long WriteStandardStream(StandardStream stream, const unsigned char* bytes, size
         const ssize_t written = write(descriptor, bytes, size);
         if (written >= 0)
             return written;
-        if (errno != EINTR) {
-            *error = errno;
-            return -1;
-        }
+        if (errno == EINTR || (WouldWait(errno) && WaitUntilReady(descriptor, POLLOUT)))
+            continue;
+        *error = errno;
+        return -1;
     }
 }
 
@@ -131,8 +156,11 @@ uint32_t ProgramOffset(const void* address)
 
 void StartProcess()
 {
-    // A write to a pipe whose reader has gone is then an ordinary failed write.
+    // A write to a pipe whose reader has gone, or one beyond the file size
+    // limit (ulimit -f), is then an ordinary failed write, which the program
+    // reports, rather than the signal that ends the process without a word.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void EndProcess(int status)

@@ -37,6 +37,9 @@ bool StandardInputAvailable()
     return IsUsable(GetStdHandle(STD_INPUT_HANDLE));
 }
 
+// Every request waits: unlike a Unix descriptor, a Windows handle has no
+// non-blocking mode that another program could leave it in (a pipe's
+// PIPE_NOWAIT is kept for LAN Manager 2.0's programs alone).
 long ReadStandardInput(unsigned char* buffer, size_t size, int* error)
 {
     DWORD count = 0;

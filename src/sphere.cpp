@@ -20,12 +20,14 @@ void SphereVolume(double radius, double& volume)
     const Extended r = Widen(radius);
     const Extended square = Multiply(r, r, FAILING_PLACE);
     const Extended cube = Multiply(square, r, FAILING_PLACE);
-    volume = StoreDouble(Multiply(cube, FromBits(kVolumeFactor), FAILING_PLACE), FAILING_PLACE);
+    const Extended product = Multiply(cube, FromBits(kVolumeFactor), FAILING_PLACE);
+    volume = StoreDouble(product, FAILING_PLACE);  // tests/failing_places.py: volume
 }
 
 void SphereSurface(double radius, double& surface)
 {
     const Extended r = Widen(radius);
     const Extended square = Multiply(r, r, FAILING_PLACE);
-    surface = StoreDouble(Multiply(square, FromBits(kSurfaceFactor), FAILING_PLACE), FAILING_PLACE);
+    const Extended product = Multiply(square, FromBits(kSurfaceFactor), FAILING_PLACE);
+    surface = StoreDouble(product, FAILING_PLACE);
 }

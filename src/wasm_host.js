@@ -51,25 +51,36 @@ mergeInto(LibraryManager.library, {
         return false;  // no /proc: taken as the descriptor it is
       }
     };
+    // A request, made again where the system interrupted it, and where a
+    // descriptor that another program left in non-blocking mode answers
+    // EAGAIN (no input yet, a full pipe): node has no call that waits until
+    // a descriptor is ready, so the host sleeps a moment before asking again.
+    var pause = new Int32Array(new SharedArrayBuffer(4));
+    var repeated = function (request) {
+      for (;;) {
+        try {
+          return request();
+        } catch (e) {
+          if (e.code === 'EAGAIN' || e.code === 'EWOULDBLOCK')
+            Atomics.wait(pause, 0, 0, 10);
+          else if (e.code !== 'EINTR')
+            throw e;
+        }
+      }
+    };
     return {
       read: function (buffer, size, wakeUp) {
-        for (;;) {
-          try {
-            return wakeUp(fs.readSync(0, HEAPU8, buffer, size, null));
-          } catch (e) {
-            if (e.code !== 'EINTR')
-              return wakeUp(e.code === 'EPIPE' ? 0 : failed(e));  // a broken pipe ends the input
-          }
+        try {
+          wakeUp(repeated(function () { return fs.readSync(0, HEAPU8, buffer, size, null); }));
+        } catch (e) {
+          wakeUp(e.code === 'EPIPE' ? 0 : failed(e));  // a broken pipe ends the input
         }
       },
       write: function (descriptor, bytes, size) {
-        for (;;) {
-          try {
-            return fs.writeSync(descriptor, HEAPU8, bytes, size, null);
-          } catch (e) {
-            if (e.code !== 'EINTR')
-              return failed(e);
-          }
+        try {
+          return repeated(function () { return fs.writeSync(descriptor, HEAPU8, bytes, size, null); });
+        } catch (e) {
+          return failed(e);
         }
       },
       kind: function (descriptor) {

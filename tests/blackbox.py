@@ -16,6 +16,7 @@ import errno
 import fcntl
 import os
 import re
+import resource
 import select
 import shlex
 import shutil
@@ -50,7 +51,7 @@ LAUNCHER = os.environ.get("SPHERE_LAUNCHER")
 # ERROR_INVALID_HANDLE (6), and a directory read gives ERROR_INVALID_FUNCTION (1).
 FAULT_MESSAGES = {
     "linux": {"full device": "I/O error 28", "no reader": "I/O error 32", "read-only output": "I/O error 9",
-              "directory input": "I/O error 21", "write-only input": "I/O error 9"},
+              "directory input": "I/O error 21", "write-only input": "I/O error 9", "file size limit": "I/O error 27"},
     "windows": {"full device": "I/O error 112", "no reader": "I/O error 233", "read-only output": "I/O error 6",
                 "directory input": "I/O error 1", "write-only input": "I/O error 6"},
 }
@@ -83,6 +84,15 @@ def run(stdin=b"", **kwargs):
 def closing(descriptor):
     """A preexec function that closes a descriptor in the child."""
     return lambda: os.close(descriptor)
+
+
+def run_closed(descriptor, stdin, **kwargs):
+    """run with DESCRIPTOR closed in the child. A library preloaded into every
+    process (libfaketime, as reprotest varies the time) opens files as it
+    starts, which take the lowest free descriptor, the closed one: the
+    program runs without it."""
+    environment = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    return run(stdin, preexec_fn=closing(descriptor), env=environment, **kwargs)
 
 
 def report(stderr):
@@ -141,6 +151,11 @@ class Dialogue(unittest.TestCase):
             (b"", b"   0.00", b"   0.00", b"   0.00"),
             (b" \n\t\n", b"   0.00", b"   0.00", b"   0.00"),
             (b"\x1a5\n", b"   0.00", b"   0.00", b"   0.00"),
+            # Reads of the input buffer's size (128 bytes), the number in the
+            # next one: the byte after a full buffer waits for that read.
+            (b" " * 127 + b"1\n\n", b"   1.00", b"   4.19", b"  12.57"),
+            (b" " * 128 + b"1\n\n", b"   1.00", b"   4.19", b"  12.57"),
+            (b" " * 128 + b"\0" + b"1\n\n", b"   1.00", b"   4.19", b"  12.57"),
             # A token of exactly 64 bytes is still converted.
             (b"1" + b"0" * 63 + b"\n", b" 1.0E+0063", b" 4.2E+0189", b" 1.3E+0127"),
         ]
@@ -214,7 +229,7 @@ class Faults(unittest.TestCase):
 
     @unix_descriptors_only
     def test_closed_standard_input(self):
-        status, out, err = run(None, preexec_fn=closing(0))
+        status, out, err = run_closed(0, None)
         if TARGET == "node":  # node opens it on /dev/null: an empty input
             self.assertEqual((status, out, err), (0, RADIUS_ZERO, b""))
         else:
@@ -223,7 +238,7 @@ class Faults(unittest.TestCase):
 
     @unix_descriptors_only
     def test_closed_standard_output_is_105(self):
-        status, _, err = run(b"1\n\n", stdout=None, preexec_fn=closing(1))
+        status, _, err = run_closed(1, b"1\n\n", stdout=None)
         self.assertEqual(status, 1)
         self.assertReport(err, "EInOutError", "I/O error 105")
 
@@ -242,6 +257,19 @@ class Faults(unittest.TestCase):
             os.close(writer)
         self.assertEqual(status, 1)
         self.assertReport(err, "EInOutError", FAULT_MESSAGES["no reader"])
+
+    @unittest.skipIf(TARGET == "windows", "a Windows program has no file size limit (ulimit -f)")
+    def test_file_size_limit_is_reported(self):
+        # Beyond the limit (ulimit -f) the system fails the write with EFBIG
+        # (27) and, unless it is ignored, sends SIGXFSZ, which would end the
+        # process without a report.
+        def no_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+        with tempfile.TemporaryFile() as f:
+            status, _, err = run(b"1\n\n", stdout=f, preexec_fn=no_file_size)
+            self.assertEqual(os.fstat(f.fileno()).st_size, 0)
+        self.assertEqual(status, 1, err)
+        self.assertReport(err, "EInOutError", FAULT_MESSAGES["file size limit"])
 
     def test_failed_final_write_to_a_file_is_reported(self):
         # A file gets the whole output in the last request; a read-only one
@@ -267,7 +295,7 @@ class Faults(unittest.TestCase):
         self.assertReport(err, "EInOutError", FAULT_MESSAGES["write-only input"])
 
     def test_closed_standard_error_shows_nothing_and_exits_1(self):
-        status, out, err = run(b"abc\n", stderr=None, preexec_fn=closing(2))
+        status, out, err = run_closed(2, b"abc\n", stderr=None)
         self.assertEqual((status, out), (1, PROMPT))
 
     def test_output_and_error_on_one_file_hold_prompt_then_report(self):
@@ -282,6 +310,70 @@ class Faults(unittest.TestCase):
     def test_each_failure_names_its_own_place(self):
         failing_places.check(PLACES, command())
         self.assertEqual(report(run(b"xyz\n")[2])[1], report(run(b"abc\n")[2])[1])
+
+
+def full_pipe():
+    """(reader, writer) of a pipe whose writer is non-blocking and which holds
+    all it can, and the bytes it holds."""
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    held = b""
+    for chunk in (b"f" * 4096, b"f"):
+        try:
+            while True:
+                held += chunk[:os.write(writer, chunk)]
+        except BlockingIOError:
+            pass
+    return reader, writer, held
+
+
+@unittest.skipIf(TARGET == "windows", "a Windows handle has no non-blocking mode")
+class NonBlockingDescriptors(unittest.TestCase):
+    """A descriptor that another program left in non-blocking mode: the
+    program waits for it as for any other."""
+
+    LATE = 0.5  # seconds
+
+    def test_input_that_comes_late(self):
+        reader, writer = os.pipe()
+        try:
+            os.set_blocking(reader, False)
+            process = subprocess.Popen(command(), stdin=reader, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.close(reader)
+            reader = None
+            time.sleep(self.LATE)
+            try:
+                os.write(writer, b"1\n\n")
+            except BrokenPipeError:  # the program has ended: its status and report tell why
+                pass
+            os.close(writer)
+            writer = None
+            out, err = deadlines.communicate(process, "the end of a run whose input came late")
+        finally:
+            for descriptor in (reader, writer):
+                if descriptor is not None:
+                    os.close(descriptor)
+        self.assertEqual((process.returncode, out, err), (0, RADIUS_ONE, b""))
+
+    def test_output_read_late(self):
+        reader, writer, held = full_pipe()
+        try:
+            process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=writer, stderr=subprocess.PIPE)
+            os.close(writer)
+            writer = None
+            process.stdin.write(b"1\n\n")
+            process.stdin.close()
+            time.sleep(self.LATE)
+            out = deadlines.read_to_end(reader, "the end of the output read late")
+            status = deadlines.wait(process, "the end of a run whose output was read late")
+            err = process.stderr.read()
+            process.stderr.close()
+        finally:
+            os.close(reader)
+            if writer is not None:
+                os.close(writer)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual((len(out), out[len(held):]), (len(held) + len(RADIUS_ONE), RADIUS_ONE))
 
 
 @unittest.skipUnless(NATIVE and TARGET == "linux", "runs the Linux binary itself under other names")

@@ -117,8 +117,14 @@ const SIZES = [
   { name: 'phone-keyboard', width: 390, height: 508, mobile: true, cases: ['everyday', 'invalid', 'next-radius'], keyboard: true },
 ];
 
+// The host name INSECURE_HOST reaches the loopback address (Chromium's host
+// resolver rule, Firefox's local domains, WebKit's proxy below): at it the
+// page is at a plain http address that is not the computer's own, as a
+// teacher's laptop serving phones at its network address is.
+const INSECURE_HOST = 'sphere.test';
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  `--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`];
 // WebKit's MiniBrowser, in the library folder of the machine's multiarch
 // triplet (dpkg-architecture, of dpkg-dev, names it).
 function miniBrowser() {
@@ -148,7 +154,8 @@ async function puppeteerDriver(engine, profile) {
     ? { browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
         args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`] }
     : { browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true, userDataDir: profile,
-        extraPrefsFirefox: { 'network.captive-portal-service.enabled': false, 'app.update.enabled': false } };
+        extraPrefsFirefox: { 'network.captive-portal-service.enabled': false, 'app.update.enabled': false,
+          'network.dns.localDomains': INSECURE_HOST } };
   const browser = await puppeteer.launch(options);
   const page = await browser.newPage();
   const errors = [];
@@ -158,6 +165,7 @@ async function puppeteerDriver(engine, profile) {
   const viewport = size => page.setViewport({ width: size.width, height: size.height,
     isMobile: Boolean(size.mobile), hasTouch: Boolean(size.mobile) });
   return {
+    name: engine,
     version: () => browser.version(),
     errors,
     get touch() { return touch; },
@@ -188,6 +196,13 @@ async function puppeteerDriver(engine, profile) {
         await page.click(selector);
     },
     screenshot: file => page.screenshot({ path: file }),
+    // A script run in each new document before its own: gives its removal.
+    async beforeScripts(source) {
+      const { identifier } = await page.evaluateOnNewDocument(source);
+      return () => page.removeScriptToEvaluateOnNewDocument(identifier);
+    },
+    // Chromium's accessibility tree, as a screen reader is given it.
+    accessibilityTree: engine === 'chromium' ? () => page.accessibility.snapshot({ interestingOnly: false }) : null,
     // The network off, through the DevTools protocol (Chromium only).
     offline: engine === 'chromium' ? on => page.setOfflineMode(on) : null,
     close: () => browser.close(),
@@ -230,7 +245,11 @@ function startXvfb() {
 
 const WEBDRIVER_KEYS = { Backspace: '\uE003', Enter: '\uE007', Control: '\uE009' };
 
-async function webdriverDriver() {
+// WebKitGTK reaches INSECURE_HOST through the test's web server as its
+// proxy, which serves the page for any host's addresses (WebKitGTK sends
+// the loopback address's requests through it too, whatever it is told to
+// leave out).
+async function webdriverDriver(site) {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
   const driver = child('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: display } });
@@ -254,7 +273,8 @@ async function webdriverDriver() {
     }
   }
   const { sessionId, capabilities } = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } } });
+    'webkitgtk:browserOptions': { binary: miniBrowser(),
+      args: ['--automation', `--proxy=http://127.0.0.1:${site.port}`] } } } });
   const session = `/session/${sessionId}`;
   await call('POST', `${session}/timeouts`, { script: SECONDS * 1000, pageLoad: SECONDS * 1000 });
   let opened = 'about:blank';
@@ -377,6 +397,7 @@ async function webdriverDriver() {
     return [{ type: 'keyDown', value }, { type: 'keyUp', value }];
   });
   return {
+    name: 'webkit',
     version: async () => `WebKitGTK ${capabilities.browserVersion} (${capabilities.browserName})`,
     errors,
     touch: false,
@@ -399,6 +420,8 @@ async function webdriverDriver() {
       fs.writeFileSync(file, Buffer.from(await call('GET', `${session}/screenshot`), 'base64'));
     },
     offline: null,
+    beforeScripts: null,
+    accessibilityTree: null,
     firstVisit: (url, site) => plainFirstVisit(display, url, site),
     async close() {
       await gatherErrors();
@@ -436,6 +459,9 @@ const until = (condition, what) => `new Promise((resolve, reject) => {
 const WORKER_READY = until('navigator.serviceWorker && navigator.serviceWorker.ready.then(() => true)',
   'the page\'s service worker active');
 const ENDED = 'document.body.dataset.exitStatus !== undefined';
+// The runs the page keeps in the browser, forgotten before each case, so
+// that each opens with none drawn from an earlier one.
+const FORGET_RUNS = "(() => { try { localStorage.removeItem('sphere: runs'); } catch (error) { /* another origin's document */ } return true; })()";
 const WAITING = 'document.body.dataset.waiting !== undefined';
 const WIDTH = "[window.sphereScreen(), document.getElementById('console').clientWidth]";
 
@@ -491,6 +517,7 @@ const typedText = lines => lines.map(line => (line.endsWith('\x04') ? line.slice
 
 // Types the case's lines and returns what differs from the native program.
 async function runCase(driver, url, size, [name, allSteps, nativeLines, options = {}]) {
+  await driver.evaluate(FORGET_RUNS).catch(() => {});
   await driver.open(url + (options.query || ''), size);
   const ahead = allSteps[0] === AHEAD;
   const steps = ahead ? allSteps.slice(1) : allSteps;
@@ -602,7 +629,7 @@ async function toldFaults(driver, when, [name, status]) {
 }
 
 // For screen readers: the program's own lines are marked Czech, its report
-// English, the echo of the typed line is not read out a second time, and
+// English, the echo of the typed line stays in the text they read, and
 // under a report one sentence, marked English, says what it means.
 async function languageFaults(driver, status) {
   const marked = await driver.evaluate(`(() => {
@@ -616,7 +643,7 @@ async function languageFaults(driver, status) {
   })()`);
   const faults = [];
   for (const [what, lang, hidden] of marked.parts) {
-    if ((what === 'report' && lang !== 'en') || (what === 'program' && lang !== 'cs') || (what === 'other' && hidden !== 'true'))
+    if ((what === 'report' && lang !== 'en') || (what === 'program' && lang !== 'cs') || (what === 'other' && hidden !== null))
       faults.push(`a part of the output (${what}) marked lang=${JSON.stringify(lang)}, aria-hidden=${JSON.stringify(hidden)}`);
   }
   const reported = marked.parts.some(([what]) => what === 'report');
@@ -700,8 +727,14 @@ async function textSizeFault(driver, url, size) {
     .concat(document.getElementById('line').getBoundingClientRect().height)`;
   const before = await driver.evaluate(sizes);
   const after = await driver.evaluate(`(() => { document.documentElement.style.fontSize = (2 * parseFloat(getComputedStyle(document.documentElement).fontSize)) + 'px'; return ${sizes}; })()`);
-  return after.every((value, i) => Math.abs(value - 2 * before[i]) < 1) ? null
-    : `the root's font size doubled, the console's text, the field's and the field's height went from ${before.join(', ')} px to ${after.join(', ')} px`;
+  if (!after.every((value, i) => Math.abs(value - 2 * before[i]) < 1))
+    return `the root's font size doubled, the console's text, the field's and the field's height went from ${before.join(', ')} px to ${after.join(', ')} px`;
+  // In the large view the status and the notice are as large as the console's text.
+  await driver.tap('#large');
+  const large = await driver.evaluate(`['console', 'status', 'update'].map(id => getComputedStyle(document.getElementById(id)).fontSize)`);
+  await driver.tap('#large');
+  return large.every(value => value === large[0]) && parseFloat(large[0]) > after[0] ? null
+    : `in the large view, the console's text, the status's and the notice's: ${large.join(', ')}`;
 }
 
 // The page's addresses that must load offline: a shared link picks up a
@@ -826,6 +859,260 @@ async function newVersionFault(driver, url, size) {
   }
 }
 
+// ---- faults at the server, kept runs, the page's words where it cannot run ----
+
+const STATUS = "document.getElementById('status').textContent";
+const statusSays = (words, what) => until(`${STATUS}.includes(${JSON.stringify(words)})`, what);
+
+// The page's worker and its caches gone, as in a browser that never saw the
+// page: the next visit is a first one. The page's worker is active before
+// it is unregistered, so that the page registers none after.
+async function forgetWorker(driver, url, size) {
+  await driver.open(url, size);
+  await driver.evaluate(WORKER_READY);
+  await driver.evaluate(`navigator.serviceWorker.getRegistrations()
+    .then(registrations => Promise.all(registrations.map(registration => registration.unregister())))
+    .then(() => caches.keys()).then(names => Promise.all(names.map(name => caches.delete(name)))).then(() => true)`);
+  await driver.open('about:blank', size);
+}
+
+// A served file written anew, its time of change a whole second after the
+// last one's: the server tells a changed file by that second alone, and a
+// file changed twice in one second would be "not modified".
+let lastWritten = 0;
+function writeServed(file, bytes) {
+  fs.writeFileSync(file, bytes);
+  lastWritten = Math.max(Math.ceil(Date.now() / 1000), lastWritten + 1);
+  fs.utimesSync(file, lastWritten, lastWritten);
+}
+
+// What a Wi-Fi network's sign-in page answers for every address.
+const SIGN_IN = '<!DOCTYPE html>\n<html lang="en"><title>Sign in to the Wi-Fi</title><p>Sign in to use this network.</p></html>\n';
+
+// A first visit answered badly (another page in place of a script or of the
+// module, a damaged module with status 200) must say so in its own words
+// and keep nothing; the server mended, the next visit runs and the worker
+// keeps the page. Then a kept module damaged in the cache (whatever an
+// earlier visit may have left) is replaced: the visit runs, and the kept
+// copy is whole again. The web server's faults are put back in any case.
+async function badAnswerFaults(driver, site, size) {
+  const { url } = site;
+  const faults = [];
+  const moduleFile = path.join(servedDir, 'sphere.wasm');
+  const module = fs.readFileSync(moduleFile);
+  await driver.open(url, size);
+  await driver.evaluate(WORKER_READY);
+  const before = await driver.evaluate(cacheNames);
+  const cases = [
+    ['a sign-in page in place of a script', { pages: { '/console.js': SIGN_IN } }, 'in place of its scripts', false],
+    ['a sign-in page in place of the module', { pages: { '/sphere.wasm': SIGN_IN } }, 'something else in its place', true],
+    ['the module damaged, status 200', null, 'arrived broken or cut short', true],
+  ];
+  let step = '';
+  try {
+    for (const [what, fault, words, registers] of cases) {
+      step = what;
+      site.faults({});
+      try {
+        await forgetWorker(driver, url, size);
+      site.faults(fault || {});
+      if (fault === null)
+        writeServed(moduleFile, module.subarray(0, module.length >> 1));
+        site.asked.clear();
+        const errorsBefore = driver.errors.length;
+        await driver.open(url, size);
+        await driver.evaluate(statusSays(words, `the status saying ${JSON.stringify(words)}`));
+        if (registers) {
+          // The worker fetched what it would keep, and again past the
+          // browser's cache; then its install is over.
+          for (let waited = 0; (site.asked.get('/sphere.wasm') || 0) < 3; waited += 100) {
+            if (waited > SECONDS * 1000)
+              throw new Error(`the worker never asked for the module twice; the server heard ${[...site.asked].join(', ')}`);
+            await sleep(100);
+          }
+          await driver.evaluate(until('navigator.serviceWorker.getRegistration().then(registration => !registration || !registration.installing)',
+            'the worker\'s install over'));
+        }
+        const kept = await driver.evaluate(`Promise.all([caches.keys(), navigator.serviceWorker.getRegistration()])
+          .then(([names, registration]) => names.join() + (registration && registration.active ? ', an active worker' : ''))`);
+        if (kept !== '')
+          faults.push(`${what}: kept ${kept}`);
+        if (!registers) {
+          // The sign-in page run as a script is the network's error, not the page's.
+          await driver.open('about:blank', size);
+          driver.errors.splice(errorsBefore);
+        }
+      } catch (error) {
+        faults.push(`${what}: ${error.message}`);
+      }
+    }
+    step = 'the server mended';
+    site.faults({});
+    writeServed(moduleFile, module);
+    const mended = await runCase(driver, url, size, ['mended', [['1', ENTER], [ENTER]], ['1', '']]);
+    faults.push(...mended.faults.map(fault => `the server mended: ${fault}`));
+    await driver.evaluate(WORKER_READY);
+    await driver.evaluate(until(`${cacheNames}.then(names => names === ${JSON.stringify(before)})`, `the cache ${before} kept again`));
+    step = 'a kept module damaged';
+    await driver.evaluate(`caches.open(${JSON.stringify(before)}).then(cache => cache.put('sphere.wasm',
+      new Response(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1]), { headers: { 'Content-Type': 'application/wasm' } }))).then(() => true)`);
+    const replaced = await runCase(driver, url, size, ['kept module damaged', [['1', ENTER], [ENTER]], ['1', '']]);
+    faults.push(...replaced.faults.map(fault => `a kept module damaged: ${fault}`));
+    const keptSize = await driver.evaluate(`caches.open(${JSON.stringify(before)}).then(cache => cache.match('sphere.wasm'))
+      .then(found => (found ? found.arrayBuffer().then(bytes => bytes.byteLength) : 0))`);
+    if (keptSize !== module.length)
+      faults.push(`a kept module damaged: kept ${keptSize} bytes in its place, not the ${module.length} of the module`);
+  } catch (error) {
+    faults.push(`${step}: ${error.message}`);
+  } finally {
+    site.faults({});
+    if (!fs.readFileSync(moduleFile).equals(module))
+      writeServed(moduleFile, module);
+  }
+  return faults;
+}
+
+// No link to a radius before a run. Two runs, then the page opened again: both are there, each a group named
+// by its radius and how it ended, its text as the native program's screen
+// (in Chromium, as its accessibility tree gives it: what was typed
+// included), and axe-core finds no violation; the button clears them.
+async function keptRunsFaults(driver, url, size) {
+  await driver.evaluate(FORGET_RUNS).catch(() => {});
+  await driver.open(url, size);
+  const faults = [];
+  // Before a run there is no run to link to.
+  await driver.evaluate(until(WAITING, 'the prompt\'s wait'));
+  if (await driver.evaluate("getComputedStyle(document.getElementById('share')).display !== 'none'"))
+    faults.push('before a run, the link to this radius shows');
+  for (const [keys, condition] of [[['2.5', ENTER], WAITING], [[ENTER], ENDED], [['abc', ENTER], `Number(document.body.dataset.runs) === 2 && ${ENDED}`]]) {
+    await driver.evaluate(until(`${WAITING} || ${ENDED}`, 'a wait for input or the end'));
+    await driver.keys(keys);
+    await driver.evaluate(until(condition, `${JSON.stringify(keys)} taken`));
+  }
+  await driver.open(url, size);
+  const shown = await driver.evaluate(`[...document.querySelectorAll('#runs .run')].map(run =>
+    [run.getAttribute('role'), run.getAttribute('aria-label'), run.querySelector('.text').textContent])`);
+  const expected = [['Run 1: radius 2.5, ended with exit status 0', ['2.5', '']], ['Run 2: radius abc, failed with exit status 1', ['abc']]];
+  if (shown.length !== expected.length)
+    faults.push(`opened again, ${shown.length} runs shown: ${JSON.stringify(shown)}`);
+  expected.forEach(([name, lines], i) => {
+    const [role, label, text] = shown[i] || [];
+    if (role !== 'group' || label !== name)
+      faults.push(`opened again, run ${i + 1} is ${JSON.stringify([role, label])}, not the group ${JSON.stringify(name)}`);
+    if (text !== undefined && JSON.stringify(screenLines(text)) !== JSON.stringify(nativeScreen(lines)))
+      faults.push(`opened again, run ${i + 1} shows ${JSON.stringify(screenLines(text))}`);
+  });
+  if (driver.accessibilityTree) {
+    const groups = [];
+    const textOf = node => [node.name || '', ...(node.children || []).map(textOf)].join(' ');
+    (function walk(node) {
+      if (node.role === 'group')
+        groups.push([node.name, textOf(node)]);
+      (node.children || []).forEach(walk);
+    })(await driver.accessibilityTree());
+    const failedRun = groups.find(([name]) => name === expected[1][0]);
+    if (!failedRun || !failedRun[1].includes('abc') || !failedRun[1].includes('Invalid numeric input'))
+      faults.push(`the accessibility tree's group ${JSON.stringify(expected[1][0])} ${failedRun ? `reads ${JSON.stringify(failedRun[1])}` : 'is missing'}`);
+  }
+  faults.push(...(await audit(driver)).map(violation => `opened again with its runs, axe-core: ${violation}`));
+  await driver.tap('#forget');
+  const left = await driver.evaluate(`[document.querySelectorAll('#runs .run').length, localStorage.getItem('sphere: runs'),
+    document.getElementById('forget').hidden]`);
+  if (left[0] !== 0 || left[1] !== null || left[2] !== true)
+    faults.push(`cleared, ${left[0]} runs shown, ${JSON.stringify(left[1])} kept, the button ${left[2] ? 'hidden' : 'shown'}`);
+  return faults;
+}
+
+// At a plain http address that is not the computer's own the page has no
+// worker: it runs, and says that offline use and the home screen need an
+// https address, with no word of working offline.
+async function insecureFaults(driver, site, size) {
+  const url = `http://${INSECURE_HOST}:${site.port}/`;
+  const got = await runCase(driver, url, size, ['insecure', [['1', ENTER], [ENTER]], ['1', '']]);
+  const said = await driver.evaluate(`[window.isSecureContext, document.querySelector('footer').innerText]`);
+  await driver.evaluate("(document.querySelector('footer').scrollIntoView(), true)");
+  await driver.screenshot(path.join(outDir, `${driver.name}-insecure.png`));
+  const faults = got.faults.map(fault => `at ${url}: ${fault}`);
+  if (said[0] !== false || /works offline/.test(said[1]) || !said[1].includes('https://'))
+    faults.push(`at ${url} (a secure context: ${said[0]}), the footer says ${JSON.stringify(said[1])}`);
+  return faults;
+}
+
+// Where the engine lets a script run before the page's: without
+// WebAssembly the page says that this browser cannot run it (no error
+// reaches the page: the end's check); with the text at twice its size, as
+// the browser's text size setting makes it, the page opens at its top, at
+// a desktop's size and a phone's, and on the phone the field stays on the
+// prompt's line.
+async function beforeScriptsFaults(driver, url) {
+  const faults = [];
+  let remove = await driver.beforeScripts('delete window.WebAssembly;');
+  try {
+    await driver.open(url, SIZES[0]);
+    await driver.evaluate(statusSays('this browser cannot run it', 'the status saying this browser cannot run the program'));
+    if (!await driver.evaluate("document.body.dataset.loadFailed === ''"))
+      faults.push('without WebAssembly, the field stays');
+  } catch (error) {
+    faults.push(`without WebAssembly: ${error.message}`);
+  } finally {
+    await remove();
+  }
+  // The root element is there once the parser has made it.
+  remove = await driver.beforeScripts(`(() => {
+    const doubled = () => document.documentElement !== null && (document.documentElement.style.fontSize = '200%');
+    if (!doubled())
+      new MutationObserver((changes, observer) => doubled() && observer.disconnect()).observe(document, { childList: true });
+  })();`);
+  try {
+    for (const size of [{ name: 'desktop', width: 1024, height: 768 }, { ...SIZES[1], name: 'phone' }]) {
+      await driver.open(url, size);
+      await driver.evaluate(until(`performance.getEntriesByName('sphere: prompt drawn').length > 0`, 'the prompt drawn'));
+      const measured = await driver.evaluate(`new Promise(resolve => setTimeout(resolve, 300)).then(() => {
+        const prompt = [...document.querySelector('#output .text').getClientRects()].pop();
+        const field = document.getElementById('line').getBoundingClientRect();
+        return { root: getComputedStyle(document.documentElement).fontSize, scrolled: window.scrollY, onPromptLine: field.left >= prompt.right - 1 && field.top < prompt.bottom && field.bottom > prompt.top,
+          shown: 'prompt ' + prompt.left.toFixed(0) + '-' + prompt.right.toFixed(0) + ' x ' + prompt.top.toFixed(0) + '-' + prompt.bottom.toFixed(0) +
+            ', field ' + field.left.toFixed(0) + '-' + field.right.toFixed(0) + ' x ' + field.top.toFixed(0) + '-' + field.bottom.toFixed(0) };
+      })`);
+      if (measured.root !== '32px')
+        faults.push(`at 200% text, ${size.width}x${size.height}: the root's font size is ${measured.root}`);
+      if (measured.scrolled !== 0)
+        faults.push(`at 200% text, ${size.width}x${size.height}: the page scrolled itself ${measured.scrolled} px on load`);
+      if (!measured.onPromptLine)
+        faults.push(`at 200% text, ${size.width}x${size.height}: the field is off the prompt's line: ${measured.shown}`);
+      await driver.screenshot(path.join(outDir, `${driver.name}-text-200-${size.name}.png`));
+    }
+  } catch (error) {
+    faults.push(`at 200% text: ${error.message}`);
+  } finally {
+    await remove();
+  }
+  return faults;
+}
+
+// On a slow link shaped at the server (all responses sharing 50 kB/s, each
+// 400 ms late), a first visit in a new profile still downloads each file
+// once: the worker takes the page's own copies. Gives the counts and a
+// fault, or null.
+const SHAPED_LINK = { rate: 50000, delay: 0.4 };
+async function shapedFirstVisitFault(engine, driver, site) {
+  site.faults({ link: SHAPED_LINK });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sphere-${engine}-shaped-`));
+  try {
+    if (driver.firstVisit)
+      return await firstVisitFault(driver, site);
+    const fresh = await puppeteerDriver(engine, profile);
+    try {
+      return await firstVisitFault(fresh, site);
+    } finally {
+      await fresh.close();
+    }
+  } finally {
+    site.faults({});
+    removeProfile(profile);
+  }
+}
+
 // The page's workers, as a failure describes them: the one that controls
 // it and those of its registration, each by its state.
 const WORKERS = `navigator.serviceWorker.getRegistration().then(registration => {
@@ -895,18 +1182,23 @@ const pagePositions = `${JSON.stringify(FAILING_PLACES)}.reduce((done, [, input,
 async function firstVisitFault(driver, site) {
   site.downloads.clear();
   site.revalidated.clear();
+  const before = site.requests();
   if (driver.firstVisit)
-    return firstVisitCounts(site, await driver.firstVisit(site.url, site));
+    return firstVisitCounts(site, before, await driver.firstVisit(site.url, site));
   await driver.open(site.url, SIZES[0]);
   await driver.evaluate(until(`window.sphereScreen && window.sphereScreen().includes('zadejte r:')`, 'the prompt'));
   if (await driver.evaluate('Boolean(navigator.serviceWorker)'))
     await driver.evaluate(WORKER_READY);  // once it has kept the files
-  return firstVisitCounts(site, null);
+  return firstVisitCounts(site, before, null);
 }
 
-function firstVisitCounts(site, fault) {
+// The files downloaded, their bytes and the requests since `before`.
+function firstVisitCounts(site, before, fault) {
   const twice = [...site.downloads].filter(([, count]) => count > 1);
-  const shown = [...site.downloads].map(([path, count]) => `${path} ${count}`).join(', ');
+  const bytes = [...site.downloads].reduce((sum, [file, count]) =>
+    sum + count * fs.statSync(path.join(servedDir, file === '/' ? 'index.html' : file)).size, 0);
+  const shown = [...site.downloads].map(([path, count]) => `${path} ${count}`).join(', ') +
+    `; ${site.requests() - before} requests, ${bytes} bytes in full responses`;
   return { shown, fault: twice.length ? `downloaded more than once: ${twice.map(([path, count]) => `${path} ${count} times`).join(', ')}` : fault };
 }
 
@@ -980,7 +1272,7 @@ async function runEngine(engine, site) {
   const { url } = site;
   const started = Date.now();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `sphere-${engine}-`));
-  const driver = engine === 'webkit' ? await webdriverDriver() : await puppeteerDriver(engine, profile);
+  const driver = engine === 'webkit' ? await webdriverDriver(site) : await puppeteerDriver(engine, profile);
   let failures = 0;
   let passes = 0;
   const promptTimes = [];
@@ -1004,12 +1296,26 @@ async function runEngine(engine, site) {
     const replaced = await newVersionFault(driver, url, SIZES[0]);
     say(`${replaced ? 'DIFFERENT' : 'same'}: ${engine} a new version of the page replaced the cached one`);
     if (replaced) fail(replaced); else passes++;
+    const badAnswers = await badAnswerFaults(driver, site, SIZES[0]);
+    say(`${badAnswers.length ? 'DIFFERENT' : 'same'}: ${engine} answered with a sign-in page or a damaged module, the page says so and keeps nothing; ` +
+        'mended, it runs and is kept; a kept module damaged is replaced');
+    if (badAnswers.length) badAnswers.forEach(fail); else passes++;
   }
+  // Each group of faults that a case gives: said, and counted.
+  const check = async (found, what) => {
+    const faults = await found.catch(error => [error.message]);
+    say(`${faults.length ? 'DIFFERENT' : 'same'}: ${engine} ${what}`);
+    if (faults.length) faults.forEach(fail); else passes++;
+  };
   try {
     say(`${engine}: ${await driver.version()}`);
     const first = await firstVisitFault(driver, site);
     say(`${first.fault ? 'DIFFERENT' : 'same'}: ${engine} a first visit downloads each file once: ${first.shown}`);
     if (first.fault) fail(first.fault); else passes++;
+    const shaped = await shapedFirstVisitFault(engine, driver, site);
+    say(`${shaped.fault ? 'DIFFERENT' : 'same'}: ${engine} a first visit on a link shaped at the server ` +
+        `(${SHAPED_LINK.rate / 1000} kB/s shared, ${SHAPED_LINK.delay * 1000} ms a response) downloads each file once: ${shaped.shown}`);
+    if (shaped.fault) fail(shaped.fault); else passes++;
     const positions = await enginePositions(driver, url, site.nodePositions);
     say(`${positions.faults.length ? 'DIFFERENT' : 'same'}: ${engine} the failing places' positions, as under node: ${positions.shown}`);
     if (positions.faults.length) positions.faults.forEach(fail); else passes++;
@@ -1060,6 +1366,10 @@ async function runEngine(engine, site) {
       }
       if (size === SIZES[0]) {
         await workerCases();
+        await check(keptRunsFaults(driver, url, size), 'two runs are there again when the page is opened again, each a group, and cleared by the button');
+        await check(insecureFaults(driver, site, size), `at http://${INSECURE_HOST}/, not a secure address, the page runs and makes no offline claim`);
+        if (driver.beforeScripts)
+          await check(beforeScriptsFaults(driver, url), 'without WebAssembly the page says so; at 200% text it opens at its top, the field on the prompt\'s line');
         const fault = await textSizeFault(driver, url, size);
         say(`${fault ? 'DIFFERENT' : 'same'}: ${engine} the console follows the browser's text size, doubled`);
         if (fault) fail(fault); else passes++;
@@ -1084,24 +1394,66 @@ async function runEngine(engine, site) {
 // python3's http.server on the loopback address, on `port` or a free one.
 // Its responses say Cache-Control: no-cache, so that the browser's own
 // cache must ask the server each time: with the server down, only the
-// page's service worker can answer.
+// page's service worker can answer. The faults file, read at each request,
+// may give the server faults: "pages", a path answered with another page
+// (a Wi-Fi network's sign-in page, text/html, status 200); "link", a shaped
+// link, each response delayed by "delay" seconds and all of them sharing
+// "rate" bytes a second.
 const SERVER = `
-import functools, http.server, sys
+import functools, http.server, json, sys, threading, time
+faults_file = sys.argv[3]
+def faults():
+    try:
+        with open(faults_file) as f:
+            return json.load(f)
+    except FileNotFoundError:
+        return {}
+link_lock = threading.Lock()
+link_free = [0.0]
 class Handler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         self.send_header('Cache-Control', 'no-cache')
         super().end_headers()
+    def do_GET(self):
+        # As a proxy, for the insecure host: the path of the address.
+        if self.path.startswith('http://'):
+            self.path = self.path[self.path.index('/', len('http://')):]
+        self.link = faults().get('link')
+        if self.link:
+            time.sleep(self.link['delay'])
+        page = faults().get('pages', {}).get(self.path.split('?')[0])
+        if page is None:
+            return super().do_GET()
+        body = page.encode()
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html; charset=utf-8')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def copyfile(self, source, destination):
+        if not self.link:
+            return super().copyfile(source, destination)
+        while True:
+            chunk = source.read(4096)
+            if not chunk:
+                return
+            with link_lock:
+                link_free[0] = max(time.monotonic(), link_free[0]) + len(chunk) / self.link['rate']
+                until = link_free[0]
+            time.sleep(max(0, until - time.monotonic()))
+            destination.write(chunk)
 http.server.test(HandlerClass=functools.partial(Handler, directory=sys.argv[1]), port=int(sys.argv[2]), bind='127.0.0.1')
 `;
 // Each request the server answers is given to heard(path, status), from
 // the server's log.
-function serve(directory, port, heard) {
+function serve(directory, port, heard, faultsFile) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-c', SERVER, directory, String(port)],
+    const server = spawn('python3', ['-u', '-c', SERVER, directory, String(port), faultsFile],
       { stdio: ['ignore', 'pipe', 'pipe'] });
     server.stderr.setEncoding('utf8');
     server.stderr.on('data', text => {
-      for (const [, path, status] of text.matchAll(/"GET (\S+) HTTP\/[\d.]+" (\d{3})/g))
+      // A request made to the server as a proxy names the whole address.
+      for (const [, path, status] of text.matchAll(/"GET (?:http:\/\/[^/\s]+)?(\S+) HTTP\/[\d.]+" (\d{3})/g))
         heard(path, Number(status));
     });
     server.stdout.setEncoding('utf8');
@@ -1117,21 +1469,29 @@ function serve(directory, port, heard) {
 // The page's web site: its address, and the server behind it, which the
 // offline case stops and starts again on the same port.
 async function site(directory) {
+  const faultsFile = path.join(outDir, 'faults.json');
+  fs.rmSync(faultsFile, { force: true });
   const downloads = new Map();  // path: the count of its full responses
   const revalidated = new Set();  // the paths answered "not modified"
+  const asked = new Map();  // path: the count of its requests
   let requests = 0;
   const heard = (path, status) => {
     requests++;
+    asked.set(path, (asked.get(path) || 0) + 1);
     if (status === 200)
       downloads.set(path, (downloads.get(path) || 0) + 1);
     else if (status === 304)
       revalidated.add(path);
   };
-  let { server, port } = await serve(directory, 0, heard);
+  let { server, port } = await serve(directory, 0, heard, faultsFile);
   return {
     url: `http://127.0.0.1:${port}/`,
+    port,
+    // The server's faults from now on (none: {}).
+    faults: given => fs.writeFileSync(faultsFile, JSON.stringify(given)),
     downloads,
     revalidated,
+    asked,
     requests: () => requests,
     stop() {
       if (server.exitCode !== null || server.signalCode !== null)
@@ -1141,7 +1501,7 @@ async function site(directory) {
       return stopped;
     },
     async start() {
-      ({ server } = await serve(directory, port, heard));
+      ({ server } = await serve(directory, port, heard, faultsFile));
     },
   };
 }

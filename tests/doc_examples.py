@@ -8,11 +8,19 @@ An example is a fenced block of a Markdown text, or an .EX block of the manual
 page, whose first line is "$ COMMAND". The lines after a command are what the
 terminal shows, typed text included, up to the next "$ COMMAND"; a line "$"
 alone is the shell's prompt after the last one. Each command runs under bash
-on a pseudo-terminal, with "sphere" and "build/sphere" naming the program under
-test; whenever the command waits for the terminal, the rest of the example's
-current line is typed, and Enter. The screen must then be the example byte
-for byte, except for a report's position, which belongs to one build: any
-eight hexadecimal digits stand for it.
+on a pseudo-terminal, in a folder of each text's own, where the program under
+test stands for what the text names: in the README, what its first command
+builds (the run preset's build-run/sphere), and nothing else; in the manual
+page, "sphere", the installed program; in the other texts, build/sphere. An
+example that names build-wasm/ is the WebAssembly build's: it runs where the
+program under test is that build's sphere.js (with node), whose files then
+stand for build-wasm/sphere.js and build-wasm/sphere.wasm, and every other
+example runs where it is not. Each folder has the source tree's tools/.
+Whenever a command waits for the terminal, the rest of the example's current
+line is typed, and Enter. The screen must then be the example byte for byte,
+except for a report's position, which belongs to one build: any eight
+hexadecimal digits stand for it. The examples of a text run in their order,
+in one folder, so that one may use what an earlier one wrote.
 
 usage: doc_examples.py PROGRAM PAGE TEXT.md... [unittest options]
 
@@ -23,6 +31,7 @@ SPHERE_RUNNER, when set, runs PROGRAM (an emulator for another machine's).
 
 import decimal
 import fractions
+import json
 import math
 import os
 import re
@@ -47,6 +56,18 @@ while len(sys.argv) > 1 and sys.argv[1].endswith(".md"):
     MARKDOWN.append(os.path.abspath(sys.argv.pop(1)))
 README = MARKDOWN[0]
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+# The WebAssembly build's program is its module's script.
+WASM = PROGRAM.endswith(".js")
+
+
+def first_command_builds():
+    """The program that the README's first command builds: the sphere of the
+    run preset's folder (tools/run builds that preset)."""
+    with open(os.path.join(ROOT, "CMakePresets.json")) as f:
+        presets = json.load(f)["configurePresets"]
+    folder = next(preset["binaryDir"] for preset in presets if preset["name"] == "run")
+    return os.path.relpath(folder.replace("${sourceDir}", ROOT), ROOT) + "/sphere"
 
 # --- The texts -------------------------------------------------------------
 
@@ -154,22 +175,39 @@ def rendered(screen):
     return re.sub(rb"\r+\n", b"\n", screen)
 
 
+def is_wasm_example(session):
+    return "build-wasm/" in session[0]
+
+
 class Terminal:
-    """A directory where "sphere" and "build/sphere" run a copy of the
-    program under test named sphere, and a pseudo-terminal to run commands on."""
+    """A folder where the program under test stands for the names given
+    (native programs, or "installed", the program on PATH), with the source
+    tree's tools/, and a pseudo-terminal to run commands on."""
+
+    def __init__(self, names):
+        self.names = names
 
     def __enter__(self):
         self.folder = tempfile.mkdtemp()
+        os.symlink(os.path.join(ROOT, "tools"), os.path.join(self.folder, "tools"))
+        self.env = dict(os.environ)
+        if WASM:
+            # The module's script, with its module beside it.
+            os.makedirs(os.path.join(self.folder, "build-wasm"))
+            for file in (PROGRAM, os.path.splitext(PROGRAM)[0] + ".wasm"):
+                shutil.copy(file, os.path.join(self.folder, "build-wasm", os.path.basename(file)))
+            return self
         copy = os.path.join(self.folder, "program", "sphere")
         os.makedirs(os.path.dirname(copy))
         shutil.copy(PROGRAM, copy)
-        for name in ("bin/sphere", "build/sphere"):
-            path = os.path.join(self.folder, name)
+        for name in self.names:
+            path = os.path.join(self.folder, "bin/sphere" if name == "installed" else name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write("#!/bin/sh\nexec %s \"$@\"\n" % shlex.join(RUNNER + [copy]))
             os.chmod(path, 0o755)
-        self.env = dict(os.environ, PATH=os.path.join(self.folder, "bin") + os.pathsep + os.environ["PATH"])
+        if "installed" in self.names:
+            self.env["PATH"] = os.path.join(self.folder, "bin") + os.pathsep + os.environ["PATH"]
         return self
 
     def __exit__(self, *exception):
@@ -232,14 +270,16 @@ def failure(stdin):
 
 
 def shows_output(line):
-    return "zadejte r:" in line or re.search(r"Exception E\w+ in module", line)
+    encoded = line.encode()
+    return program.PROMPT in encoded or program.holds_report(encoded)
 
 
 class Examples(unittest.TestCase):
-    def assertSessions(self, found):
-        self.assertTrue(found, "no console example found")
-        with Terminal() as terminal:
-            for command, screen in found:
+    def assertSessions(self, found, names):
+        """The examples of one text, those of the build under test, in their
+        order, in one folder where the program stands for the names."""
+        with Terminal(names) as terminal:
+            for command, screen in (session for session in found if is_wasm_example(session) == WASM):
                 with self.subTest(command=command):
                     shown = terminal.session(command, screen)
                     self.assertEqual(program.masked_positions(shown).decode(errors="replace"),
@@ -248,13 +288,21 @@ class Examples(unittest.TestCase):
     def test_markdown_examples(self):
         self.assertTrue(markdown_examples(README), f"no console example in {README}")
         for path in MARKDOWN:
-            found = markdown_examples(path)
-            if found:
-                with self.subTest(text=path):
-                    self.assertSessions(found)
+            with self.subTest(text=path):
+                self.assertSessions(markdown_examples(path), [first_command_builds()] if path == README
+                                    else ["build/sphere"])
+
+    def test_the_builds_examples_are_there(self):
+        # Each build runs some: the native ones the README's, the
+        # WebAssembly one those of the page's text.
+        found = [session for path in MARKDOWN for session in markdown_examples(path)]
+        self.assertTrue([session for session in found if is_wasm_example(session) == WASM], found)
 
     def test_manual_page_examples(self):
-        self.assertSessions(page_examples())
+        if WASM:
+            self.skipTest("the manual page's examples run the installed program, a native one")
+        self.assertTrue(page_examples(), "no console example in the manual page")
+        self.assertSessions(page_examples(), ["installed"])
 
     def test_program_output_is_shown_only_in_examples(self):
         # What the program writes appears only in examples, where it is run.

@@ -5,9 +5,10 @@ position must name.
 
 The program's own list comes from tools/position, which reads the place
 objects that FAILING_PLACE puts into the program; it must be the list of
-FAILING_PLACE statements in src/, so that a new place is found without an
-edit here. A provoked failure's line is found in the source by its text, so
-that the table holds as the code moves.
+FAILING_PLACE statements in src/, each name once, so that a new place is
+found without an edit here. A provoked failure's place carries a mark of its
+own at the end of its line, "// tests/failing_places.py: NAME", so that the
+table holds as the code moves and whatever the statement's text.
 
 usage: failing_places.py check PROGRAM     runs PROGRAM on each failure, prints
                                           its position and place, and fails
@@ -37,51 +38,72 @@ SOURCE = os.path.join(ROOT, "src")
 RESOLVER = os.path.join(ROOT, "tools", "position")
 REPORT = program.report_pattern()
 
-# (name, input, whether standard output is a full device, source file, the
-# text of the failing line, and the text of a line before it when the
-# failing text occurs earlier too)
+# The failures: name (that of the mark), input, and whether standard output
+# is a full device.
 FAILURES = [
-    ("prompt", b"1\n", True, "dialogue.cpp", "CheckConsoleError(FAILING_PLACE);", None),  # its push fails
-    ("input", b"abc\n", False, "dialogue.cpp", "CheckConsoleError(FAILING_PLACE);", "Radius = StoreDouble("),
-    ("store", b"1e309\n", False, "dialogue.cpp", "Radius = StoreDouble(", None),
-    ("volume", b"1e120\n", False, "sphere.cpp", "volume = StoreDouble(", None),
-    ("conversion", b"1e4933\n", False, "decimal.cpp", "value = ScaleByPowerOfTen(value, n,", None),
+    ("prompt", b"1\n", True),  # its push fails
+    ("input", b"abc\n", False),
+    ("store", b"1e309\n", False),
+    ("volume", b"1e120\n", False),
+    ("conversion", b"1e4933\n", False),
 ]
 NAMES = [failure[0] for failure in FAILURES]
 
-# The arms of the fixture: its input, and the text of its line.
-FIXTURE = "two_places.cpp"
-ARMS = [("first", b"1", "// the first arm"), ("second", b"2", "// the second arm")]
+# The fixture, whose arms are marked "first" and "second", and each arm's input.
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "two_places.cpp")
+ARMS = [("first", b"1"), ("second", b"2")]
 
 
-def source_lines(file, folder=SOURCE):
-    with open(os.path.join(folder, file)) as source:
+def source_lines(path):
+    with open(path) as source:
         return source.read().splitlines()
 
 
+def code_of(line):
+    return line.split("//")[0]
+
+
+def marked(name, paths):
+    """FILE:LINE of the place marked name in one of the files; raises
+    AssertionError, blaming the mark, unless exactly one line carries it and
+    that line holds a place."""
+    mark = f"// tests/failing_places.py: {name}"
+    found = [(path, number, line) for path in paths for number, line in enumerate(source_lines(path), 1)
+             if line.rstrip().endswith(mark)]
+    where = [f"{os.path.basename(path)}:{number}" for path, number, _ in found]
+    if len(found) != 1:
+        raise AssertionError(f"the mark '{mark}' must stand on one line of {', '.join(map(os.path.basename, paths))}"
+                             f", not on {len(found)} ({', '.join(where)})")
+    if "FAILING_PLACE" not in code_of(found[0][2]):
+        raise AssertionError(f"the mark '{mark}' stands on {where[0]}, which holds no FAILING_PLACE: "
+                             "it belongs at the end of the place's line")
+    return where[0]
+
+
+def sources():
+    return [os.path.join(SOURCE, file) for file in sorted(os.listdir(SOURCE))]
+
+
 def expected(name):
-    """FILE:LINE of the failing line of the failure called name."""
-    _, _, _, file, text, after = FAILURES[NAMES.index(name)]
-    lines = source_lines(file)
-    start = 0 if after is None else next(i for i, line in enumerate(lines) if after in line) + 1
-    return f"{file}:{next(i for i in range(start, len(lines)) if text in lines[i]) + 1}"
+    """FILE:LINE of the place of the failure called name."""
+    return marked(name, sources())
 
 
 def in_sources():
     """FILE:LINE of every FAILING_PLACE in src/, as often as it stands there;
     its definition and the comments are no place."""
     found = collections.Counter()
-    for file in sorted(os.listdir(SOURCE)):
-        for number, line in enumerate(source_lines(file), 1):
-            code = line.split("//")[0]
+    for path in sources():
+        for number, line in enumerate(source_lines(path), 1):
+            code = code_of(line)
             if not code.lstrip().startswith("#define"):
-                found[f"{file}:{number}"] += code.count("FAILING_PLACE")
+                found[f"{os.path.basename(path)}:{number}"] += code.count("FAILING_PLACE")
     return +found
 
 
 def listed(program):
     """{position: FILE:LINE} of the places in the program (tools/position)."""
-    result = subprocess.run([sys.executable, RESOLVER, "--list", program], capture_output=True, text=True)
+    result = subprocess.run([RESOLVER, "--list", program], capture_output=True, text=True)
     if result.returncode != 0:
         raise AssertionError(result.stderr)
     return {position: place for position, place in (line.split() for line in result.stdout.splitlines())}
@@ -118,11 +140,14 @@ def check(program, command):
     """The rows of every failure; raises AssertionError when the program's
     places are not the sources' or a failure's position is not its own."""
     places = listed(program)
-    rows, faults = differences(places, [(name, stdin, full, expected(name)) for name, stdin, full, *_ in FAILURES],
+    rows, faults = differences(places, [(name, stdin, full, expected(name)) for name, stdin, full in FAILURES],
                                command)
-    if collections.Counter(places.values()) != in_sources():
+    names = collections.Counter(places.values())
+    if names != in_sources():
         faults.append(f"the program's places {sorted(places.values())} are not the sources' "
                       f"{sorted(in_sources().elements())}")
+    if max(names.values(), default=0) > 1:
+        faults.append(f"places share a name: {sorted(name for name, count in names.items() if count > 1)}")
     if faults:
         raise AssertionError("\n".join(rows + faults))
     return rows
@@ -131,9 +156,7 @@ def check(program, command):
 def check_fixture(program, command):
     """The rows of the fixture's arms; raises AssertionError unless each
     arm's position is its own and names its line."""
-    lines = source_lines(FIXTURE, os.path.dirname(os.path.abspath(__file__)))
-    runs = [(name, stdin, False, f"{FIXTURE}:{next(i for i, line in enumerate(lines, 1) if text in line)}")
-            for name, stdin, text in ARMS]
+    runs = [(name, stdin, False, marked(name, [FIXTURE])) for name, stdin in ARMS]
     rows, faults = differences(listed(program), runs, command)
     if faults:
         raise AssertionError("\n".join(rows + faults))
@@ -151,7 +174,7 @@ def main(arguments):
         except AssertionError as fault:
             sys.exit(str(fault))
     elif arguments == ["cases"]:
-        print(json.dumps([[name, stdin.decode(), full_output] for name, stdin, full_output, *_ in FAILURES]))
+        print(json.dumps([[name, stdin.decode(), full_output] for name, stdin, full_output in FAILURES]))
     elif len(arguments) == 2 and arguments[0] == "expected" and arguments[1] in NAMES:
         print(expected(arguments[1]))
     else:

@@ -35,7 +35,7 @@ MODULE = os.path.basename(PROGRAM or "sphere_faulty").encode()
 RUNNER = shlex.split(os.environ.get("SPHERE_RUNNER", ""))
 
 REPORT = program.report_pattern(re.escape(MODULE) + rb"|sphere")
-EIO, ENOENT, EINTR, EAGAIN, EPIPE, ENOSPC = 5, 2, 4, 11, 32, 28
+EIO, ENOENT, EINTR, EBADF, EAGAIN, EPIPE, ENOSPC = 5, 2, 4, 9, 11, 32, 28
 
 
 def run(faults, stdin=b"1\n\n", console=False):
@@ -120,7 +120,7 @@ class ReadRequests(Case):
         self.assertReport(err, "I/O error 28")
 
     def test_error_numbers_and_their_messages(self):
-        for error, message in [(ENOENT, "File not found"), (EAGAIN, "I/O error 11"), (ENOSPC, "I/O error 28")]:
+        for error, message in [(ENOENT, "File not found"), (EBADF, "I/O error 9"), (ENOSPC, "I/O error 28")]:
             status, out, err = self.failing(1, error)
             self.assertEqual((status, out), (1, PROMPT))
             self.assertReport(err, message)
@@ -128,6 +128,21 @@ class ReadRequests(Case):
     def test_interrupted_requests_are_repeated(self):
         self.assertEqual(run([f"read@1={EINTR}", f"read@2={EINTR}", self.ONE_BYTE],
                              self.STDIN), run([], self.STDIN))
+
+    def test_requests_that_would_wait_are_made_again(self):
+        # EAGAIN: a non-blocking descriptor with nothing yet; the program
+        # waits until it is ready and asks again.
+        for faults in ([f"read@1={EAGAIN}"], [f"read@1={EAGAIN}", f"read@2={EAGAIN}", self.ONE_BYTE],
+                       [f"read@3={EAGAIN}", self.ONE_BYTE]):
+            self.assertEqual(run(faults, self.STDIN), run([], self.STDIN), faults)
+
+    def test_read_error_pending_when_the_number_overflows(self):
+        # The request after the radius's last byte fails, then the radius
+        # overflows as it is stored: the read error, left before the overflow,
+        # is the one reported, once the prompt has gone out to the pipe.
+        status, out, err = run(["read@2=5"], b"1e309")
+        self.assertEqual((status, out), (1, PROMPT))
+        self.assertReport(err, "I/O error 5")
 
     def test_broken_pipe_is_end_of_input(self):
         self.assertEqual(self.failing(1, EPIPE), (0, RADIUS_ZERO, b""))
@@ -184,6 +199,14 @@ class WriteRequests(Case):
         for console in (False, True):
             self.assertEqual(run([f"write@1={EINTR}", f"write@2={EINTR}"], console=console),
                              run([], console=console))
+
+    def test_requests_that_would_wait_are_made_again(self):
+        # A full pipe left in non-blocking mode: the request is made again
+        # once the output can take bytes, the report's requests too.
+        for stdin, console in [(b"1\n\n", False), (b"1\n\n", True), (b"abc\n", False)]:
+            clean = run([], stdin, console)
+            self.assertEqual(run([f"write@1={EAGAIN}", f"write@2={EAGAIN}", f"write@4={EAGAIN}"], stdin, console),
+                             clean, (stdin, console))
 
     def test_request_that_writes_nothing_fails_as_an_input_output_error(self):
         # A request that moves no byte of a non-empty rest would be retried

@@ -8,7 +8,8 @@ names). A statically linked program
 stays at its fixed address; that its C library applies the read-only segment
 is checked on a run under strace.
 
-usage: hardening.py --own LIBRARY [--may-need=NAME,...] [--fortify-level=N] PROGRAM... [unittest options]
+usage: hardening.py --own LIBRARY [--may-need=NAME,...] [--fortify-level=N] [--expect=KIND:STATE,...]
+                    PROGRAM... [unittest options]
 
 LIBRARY is the archive of the program's own code (its functions, with main,
 are the own functions). --may-need= names further libraries a dynamic program
@@ -20,7 +21,13 @@ toolchains name it (some Clang versions, some links with
 with (_FORTIFY_SOURCE), 0 for none (a build that does not optimise). Below
 level 3 a call is checked only where the compiler knows the buffer's size
 but not the length, so an optimiser that inlines more (-O3) may leave no
-checked call at all: their check then runs at level 3 only. READELF,
+checked call at all: their check then runs at level 3 only; at level 0
+no own function may call one.
+--expect= says, for each kind of hardening, whether the build has it: yes,
+no (the builder turned it off) or any (the toolchain's default holds, which
+is not checked): canary (the own functions' stack canaries), relro (the
+GOT read-only after start-up), bind-now, noexec-stack and pie (a dynamic
+program's position independence); a kind not named is expected. READELF,
 OBJDUMP and NM name the tools for the programs' machine; SPHERE_RUNNER, when
 set, runs the programs (an emulator), and the
 run under strace is skipped."""
@@ -36,6 +43,7 @@ import unittest
 
 def take_options(argv):
     own, may_need, fortify_level, programs, rest = None, [], 3, [], [argv[0]]
+    expect = {}
     arguments = iter(argv[1:])
     for argument in arguments:
         if argument == "--own":
@@ -44,14 +52,26 @@ def take_options(argv):
             may_need = [name for name in argument.split("=", 1)[1].split(",") if name]
         elif argument.startswith("--fortify-level="):
             fortify_level = int(argument.split("=", 1)[1])
+        elif argument.startswith("--expect="):
+            expect.update(pair.split(":", 1) for pair in argument.split("=", 1)[1].split(",") if pair)
         elif argument.startswith("-"):
             rest.append(argument)
         else:
             programs.append(os.path.abspath(argument))
-    return own, may_need, fortify_level, programs, rest
+    return own, may_need, fortify_level, expect, programs, rest
 
 
-OWN_LIBRARY, MAY_NEED, FORTIFY_LEVEL, PROGRAMS, UNITTEST_ARGV = take_options(sys.argv)
+OWN_LIBRARY, MAY_NEED, FORTIFY_LEVEL, EXPECTED, PROGRAMS, UNITTEST_ARGV = take_options(sys.argv)
+
+
+def expected(kind):
+    """True where the build has KIND, False where the builder turned it off,
+    None where the toolchain's default holds."""
+    return {"yes": True, "no": False, "any": None}[EXPECTED.get(kind, "yes")]
+
+
+def unless_left_to_the_toolchain(kind):
+    return unittest.skipIf(expected(kind) is None, f"{kind}: the toolchain's default, not the build's")
 READELF = os.environ.get("READELF") or "readelf"
 OBJDUMP = os.environ.get("OBJDUMP") or "objdump"
 NM = os.environ.get("NM") or "nm"
@@ -143,51 +163,75 @@ class Hardening(unittest.TestCase):
             cls.calls = {each.path: own_calls(each.path, own) for each in cls.programs}
         return cls.calls[program.path]
 
-    def test_own_functions_check_the_stack_canary(self):
+    @unless_left_to_the_toolchain("canary")
+    def test_own_functions_check_the_stack_canary_as_chosen(self):
         for program in self.programs:
             with self.subTest(program=program.name):
                 calls = self.own_calls(program)
                 # __stack_chk_fail (or its _local twin) is the road of a canary
                 # found overwritten.
-                checking = [name for name, called in calls.items()
-                            if any(callee.startswith("__stack_chk_fail") for callee in called)]
+                checking = sorted(name for name, called in calls.items()
+                                  if any(callee.startswith("__stack_chk_fail") for callee in called))
                 print(f"{program.name}: {len(checking)} of {len(calls)} own functions check the canary",
                       file=sys.stderr)
                 self.assertGreater(len(calls), 1)
-                self.assertTrue(checking, "no own function checks the stack canary")
+                if expected("canary"):
+                    self.assertTrue(checking, "no own function checks the stack canary")
+                else:
+                    self.assertEqual(checking, [], "canaries where the builder turned them off")
+
+    def checked_calls(self, program):
+        return sorted({callee for called in self.own_calls(program).values() for callee in called
+                       if re.fullmatch(r"__\w+_chk", callee) and callee != "__stack_chk_fail"})
 
     @unittest.skipUnless(FORTIFY_LEVEL >= 3, f"checked calls at level {FORTIFY_LEVEL} only where the compiler cannot prove a size")
     def test_own_functions_call_the_checked_c_library_functions(self):
         for program in self.programs:
             with self.subTest(program=program.name):
-                checked = sorted({callee for called in self.own_calls(program).values() for callee in called
-                                  if re.fullmatch(r"__\w+_chk", callee) and callee != "__stack_chk_fail"})
+                checked = self.checked_calls(program)
                 print(f"{program.name}: own code calls {', '.join(checked) or 'no checked function'}",
                       file=sys.stderr)
                 self.assertTrue(checked, "no fortified call in the own code")
 
-    def test_stack_is_not_executable(self):
+    @unittest.skipUnless(FORTIFY_LEVEL == 0, f"checked calls at level {FORTIFY_LEVEL}")
+    def test_own_functions_call_no_checked_function_without_a_level(self):
+        for program in self.programs:
+            with self.subTest(program=program.name):
+                self.assertEqual(self.checked_calls(program), [])
+
+    @unless_left_to_the_toolchain("noexec-stack")
+    def test_stack_is_executable_as_chosen(self):
         for program in self.programs:
             with self.subTest(program=program.name):
                 stack = program.segment("GNU_STACK")
-                self.assertIsNotNone(stack, "no GNU_STACK header: the kernel may make the stack executable")
-                self.assertNotIn("E", stack[3])
+                if expected("noexec-stack"):
+                    self.assertIsNotNone(stack, "no GNU_STACK header: the kernel may make the stack executable")
+                    self.assertNotIn("E", stack[3])
+                else:
+                    self.assertTrue(stack is None or "E" in stack[3], "the stack is not executable")
 
-    def test_got_lies_in_the_read_only_after_start_segment(self):
+    @unless_left_to_the_toolchain("relro")
+    def test_got_lies_in_the_read_only_after_start_segment_as_chosen(self):
         for program in self.programs:
             with self.subTest(program=program.name):
                 relro = program.segment("GNU_RELRO")
+                if not expected("relro"):
+                    self.assertIsNone(relro, "a GNU_RELRO segment where the builder turned it off")
+                    continue
                 self.assertIsNotNone(relro, "no GNU_RELRO segment")
                 # The loader protects whole pages: a part of a page past the
                 # last whole one stays writable.
                 inside = lambda start, end: relro[1] <= start and end <= relro[2] & -PAGE
-                for name in (".got", ".got.plt"):
+                # Bound lazily, a dynamic program fills in its calls' slots
+                # (.got.plt) as it runs: those stay writable.
+                lazy = not program.static and not expected("bind-now")
+                for name in (".got",) if lazy else (".got", ".got.plt"):
                     if name in program.sections:
                         self.assertTrue(inside(*program.sections[name]), f"{name} outside GNU_RELRO")
                 # The slots the start-up fills in: the addresses of the C
                 # library's functions (a static program's IRELATIVE slots).
                 slots = [offset for offset, kind in program.relocations
-                         if re.search(r"JU?MP_SLOT|GLOB_DAT|IRELATIV", kind)]
+                         if re.search(r"GLOB_DAT|IRELATIV" if lazy else r"JU?MP_SLOT|GLOB_DAT|IRELATIV", kind)]
                 if program.static and not program.without_relocations:
                     self.assertTrue(slots, "a static program without IRELATIVE slots: nothing looked at")
                 writable = [hex(offset) for offset in slots if not inside(offset, offset + 1)]
@@ -199,16 +243,30 @@ class Hardening(unittest.TestCase):
                 with self.subTest(program=program.name):
                     self.assertEqual(program.type, "EXEC")
 
-    def test_dynamic_program_is_position_independent_and_bound_at_start(self):
+    @unless_left_to_the_toolchain("pie")
+    def test_dynamic_program_is_position_independent_as_chosen(self):
         for program in self.programs:
             if not program.static:
                 with self.subTest(program=program.name):
-                    self.assertEqual(program.type, "DYN")
                     flags = " ".join(program.dynamic_values("FLAGS_1")).split()
-                    self.assertIn("PIE", flags)
-                    bound = ("NOW" in flags or program.dynamic_values("BIND_NOW")
-                             or "BIND_NOW" in " ".join(program.dynamic_values("FLAGS")))
-                    self.assertTrue(bound, "symbols bound lazily: the GOT stays writable")
+                    if expected("pie"):
+                        self.assertEqual(program.type, "DYN")
+                        self.assertIn("PIE", flags)
+                    else:
+                        self.assertEqual(program.type, "EXEC")
+                        self.assertNotIn("PIE", flags)
+
+    @unless_left_to_the_toolchain("bind-now")
+    def test_dynamic_program_is_bound_at_start_as_chosen(self):
+        for program in self.programs:
+            if not program.static:
+                with self.subTest(program=program.name):
+                    flags = " ".join(program.dynamic_values("FLAGS_1")).split()
+                    bound = bool("NOW" in flags or program.dynamic_values("BIND_NOW")
+                                 or "BIND_NOW" in " ".join(program.dynamic_values("FLAGS")))
+                    self.assertEqual(bound, expected("bind-now"),
+                                     "symbols bound lazily: the GOT stays writable" if expected("bind-now")
+                                     else "symbols bound at start where the builder asked for lazy binding")
 
     def test_dynamic_program_loads_the_c_library_alone(self):
         for program in self.programs:
@@ -222,6 +280,7 @@ class Hardening(unittest.TestCase):
                     self.assertEqual(others, [])
 
     @unittest.skipIf(RUNNER or not shutil.which("strace"), "needs strace and the native program")
+    @unittest.skipUnless(expected("relro"), "no read-only segment asked for")
     def test_static_c_library_makes_the_segment_read_only(self):
         for program in self.programs:
             if program.static:

@@ -103,6 +103,34 @@ base nothing-such|2||has no group nothing-such
 --packages cmake g++-11|1||the package lists hold no package g++-11
 CASES
 
+# An ordinary user on a machine without sudo: nothing is installed, and
+# standard error says what to do, naming the packages (a PATH of every
+# command but sudo).
+mkdir "$scratch/no-sudo"
+for folder in $(echo "$PATH" | tr ':' ' '); do
+  for command in "$folder"/*; do
+    name=${command##*/}
+    [ "$name" = sudo ] || [ -e "$scratch/no-sudo/$name" ] || ln -s "$command" "$scratch/no-sudo/$name"
+  done
+done
+printf '#!/bin/sh
+case "$1" in -un) echo someone ;; *) echo 1000 ;; esac
+' >"$scratch/bin/id"
+rm -f "$scratch/asked"
+status=0
+PATH="$scratch/bin:$scratch/no-sudo" "$needs" base >"$scratch/out" 2>"$scratch/err" || status=$?
+for says in "installing libmpfr-dev cmake needs root, and there is no sudo here" "Run this as root" \
+    "apt-get install sudo && usermod -aG sudo someone" "apt-get install --no-install-recommends libmpfr-dev cmake"; do
+  grep -qF -- "$says" "$scratch/err" || { echo "tools/needs without root and sudo: standard error lacks '$says'" >&2; failed=1; }
+done
+if [ "$status" != 1 ] || [ -e "$scratch/asked" ]; then
+  echo "tools/needs without root and sudo: status $status, apt-get asked '$(cat "$scratch/asked" 2>/dev/null)'" >&2
+  failed=1
+fi
+printf '#!/bin/sh
+echo 0
+' >"$scratch/bin/id"
+
 # --list prints a group's packages, one a line, and installs nothing.
 rm -f "$scratch/asked"
 listed=$(PATH="$scratch/bin:$PATH" "$needs" --list more | paste -sd' ')
@@ -141,4 +169,8 @@ fi
 if [ "$(grep -c . "$scratch/asked")" != 1 ]; then
   echo "two clones' tools/needs base installed it $(grep -c . "$scratch/asked") times, not once" >&2; failed=1
 fi
+# The installs took the lock of this folder, each holder writing itself
+# into it; the machine's lock is never the tests'.
+grep -q "^process [0-9]* (tools/needs .*, in " "$SPHERE_PACKAGE_LOCK" 2>/dev/null ||
+  { echo "tools/needs took no lock $SPHERE_PACKAGE_LOCK (SPHERE_PACKAGE_LOCK)" >&2; failed=1; }
 exit $failed

@@ -4,8 +4,8 @@ table, names groups that the manifest has (as tools/needs --list reads
 them); each stage's row installs what the scripts its command reaches
 install when run alone, no less, and nothing that none of them asks for;
 every group is named by a call or by another group, no package is written
-twice, the Debian package's Build-Depends that tools/test-source-release
-writes are the group build, and apt-get runs only through lib.sh's apt_get
+twice, the Build-Depends of the Debian recipe (packaging/debian/control)
+are the group build, and apt-get runs only through lib.sh's apt_get
 (or in a root of its own, through chroot).
 
 usage: packages.py PROJECT-ROOT
@@ -180,17 +180,17 @@ written = [word for words in manifest.values() for word in words if not word.sta
 for package in sorted({p for p in written if written.count(p) > 1}):
     failures.append(f"{package} is written {written.count(package)} times in tools/packages")
 
-control = subprocess.run(["bash", "-c", 'source tools/lib.sh && debian_control .'], cwd=root,
-                         capture_output=True, text=True, check=True).stdout
-depends = re.search(r"^Build-Depends: (.*)$", control, re.M)
+# The Debian recipe's Build-Depends, without their build profiles: debhelper's
+# and the group build.
+control = (root / "packaging/debian/control").read_text()
+depends = re.search(r"^Build-Depends:(.*(?:\n[ \t].*)*)", control, re.M)
 if not depends:
-    failures.append("debian_control writes no Build-Depends")
+    failures.append("packaging/debian/control has no Build-Depends")
 else:
-    names = [d.strip().split()[0] for d in depends.group(1).split(",")]
-    if names != ["debhelper-compat"] + listed("build"):
-        failures.append(f"Build-Depends: {depends.group(1)}; the group build: {' '.join(listed('build'))}")
-if "debian_control" not in (root / "tools/test-source-release").read_text():
-    failures.append("tools/test-source-release does not write its debian/control with debian_control")
+    names = [d.split()[0] for d in depends.group(1).replace("\n", " ").split(",") if d.strip()]
+    if names != ["debhelper-compat"] + sorted(listed("build")):
+        failures.append(f"packaging/debian/control's Build-Depends: {' '.join(names)}; "
+                        f"debhelper-compat and the group build, sorted: {' '.join(sorted(listed('build')))}")
 
 for path in scripts():
     for number, line in code_lines(path):

@@ -1,6 +1,6 @@
 // Unit tests of web/console.js, the functions that decide what the page's
-// console hands the program. Run by node's test runner:
-// node --test tests/page_console.test.js
+// console hands the program, and of the built module read through them.
+// Run by node's test runner: node --test tests/page_console.test.js
 'use strict';
 
 const test = require('node:test');
@@ -211,12 +211,24 @@ test('a load failure in plain words, the engine\'s own left out', () => {
     [{ ok: false, status: 404 }, true, 'answered 404'],
     [{ ok: true, status: 200 }, true, 'arrived broken or cut short'],
     [{ ok: true, status: 200 }, undefined, 'arrived broken or cut short'],
+    // The first bytes of what came: a module's, cut short, or another page's.
+    [{ ok: true, status: 200 }, true, 'arrived broken or cut short', [0, 0x61, 0x73, 0x6d]],
+    [{ ok: true, status: 200 }, true, 'answered with something else in its place', [...Buffer.from('<!DO')]],
+    [{ ok: true, status: 200 }, true, 'answered with something else in its place', [0, 0x61]],
   ];
-  for (const [response, online, words] of cases) {
-    const said = logic.loadFailure(response, online);
+  for (const [response, online, words, start] of cases) {
+    const said = logic.loadFailure(response, online, start && Uint8Array.from(start));
     assert.ok(said.includes(words), said);
     assert.match(said, /^The program could not be loaded: .*\. [A-Z].*\.$/);
   }
+  assert.match(logic.noWebAssembly, /^The program could not be loaded: this browser cannot run it.*WebAssembly.*\. [A-Z].*\.$/);
+});
+
+test('a run is named by its number, its radius and how it ended', () => {
+  assert.equal(logic.runName(3, '2.5', 0), 'Run 3: radius 2.5, ended with exit status 0');
+  assert.equal(logic.runName(1, 'abc', 1), 'Run 1: radius abc, failed with exit status 1');
+  assert.equal(logic.runName(2, '', 1), 'Run 2: an empty radius, failed with exit status 1');
+  assert.equal(logic.runName(4, null, 0), 'Run 4: no radius, ended with exit status 0');
 });
 
 // A program as the module is one: it writes the prompt, reads a line, writes
@@ -246,7 +258,7 @@ function fakeProgram(log, starts) {
   });
 }
 
-function session(deferred = false) {
+function session(deferred = false, earlier = 0) {
   const log = [];
   const starts = [];
   if (!deferred)
@@ -259,7 +271,7 @@ function session(deferred = false) {
     asked: state => log.push(['asked', state]),
     ended: run => log.push(['ended', run.number, run.code, run.output, run.report]),
   };
-  return { log, starts, session: logic.createSession(view, fakeProgram(log, starts)) };
+  return { log, starts, session: logic.createSession(view, fakeProgram(log, starts), earlier) };
 }
 const only = (log, kinds) => log.filter(([kind]) => kinds.includes(kind));
 // What the session last said the program waits for, or that the run ended.
@@ -442,4 +454,51 @@ test('a character the program writes in two parts is shown whole', () => {
   s.start();
   assert.equal(shown.join(''), 'ř\r\n');
   assert.equal(s.run.output, 'ř\r\n');
+});
+
+// The built module in a session, as the page runs it: the terminal is the
+// session's, each read logged with what it asked and what it got. Resolves
+// to the log once the run has ended. The module is SPHERE_JS, its script
+// (ctest names its build's), or else the wasm preset's.
+const moduleScript = path.resolve(process.env.SPHERE_JS || path.join(__dirname, '..', 'build-wasm', 'sphere.js'));
+function moduleRun(lines) {
+  assert.ok(fs.existsSync(moduleScript), `${moduleScript}: no module; SPHERE_JS names a built sphere.js`);
+  const createSphere = require(moduleScript);
+  return new Promise(resolve => {
+    const log = [];
+    const view = { started() {}, output: written => log.push(['output', written]), echo() {}, pending() {},
+      asked() {}, ended: run => resolve({ log, code: run.code }) };
+    const s = logic.createSession(view, (terminal, onExit) => createSphere({
+      terminal: {
+        read: (size, deliver) => terminal.read(size, bytes => {
+          log.push(['read', size, bytes.length]);
+          deliver(bytes);
+        }),
+        write: (bytes, descriptor) => terminal.write(bytes, descriptor),
+      },
+      onExit,
+      quit(status, toThrow) { throw toThrow; },  // the run's end, not node's
+    }));
+    s.start();
+    s.lines(lines);
+  });
+}
+
+test('the module reads a line of its buffer\'s size in one read, and one byte more in the next', async () => {
+  // The program's buffer holds 128 bytes: the radius line of 127
+  // characters and its end fills it, one character more waits.
+  const results = ['polomer:   2.50\r\n', 'objem je:  65.45\r\n', 'povrch je  78.54\r\n'];
+  for (const [blanks, reads] of [[124, [[128, 128], [128, 1]]], [125, [[128, 128], [128, 1], [128, 1]]]]) {
+    const { log, code } = await moduleRun([' '.repeat(blanks) + '2.5', '']);
+    assert.equal(code, 0);
+    assert.deepEqual(log.filter(([kind]) => kind === 'read').map(([, ...sizes]) => sizes), reads, `${blanks} blanks`);
+    assert.deepEqual(log.filter(([kind]) => kind === 'output').map(([, written]) => written), ['zadejte r:', ...results]);
+  }
+});
+
+test('after the runs kept from before, the first run is numbered next', () => {
+  const { log, session: console_ } = session(false, 2);
+  console_.start();
+  console_.enter('abc');
+  assert.deepEqual(only(log, ['started', 'ended']).map(entry => entry.slice(0, 2)), [['started', 3], ['ended', 3]]);
 });

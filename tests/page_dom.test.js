@@ -50,6 +50,19 @@ function createSphere({ terminal, onExit, instantiateWasm }) {
   });
 }
 
+// The module's bytes, as the page's fake engine compiles them, and a
+// response that gives some bytes.
+const MODULE = '\0asm, the module';
+const answer = text => ({ ok: true, status: 200, clone() { return this; }, arrayBuffer: () => Promise.resolve(new TextEncoder().encode(text).buffer) });
+
+// The browser's storage of the page's origin, which a test may hand to the
+// next page opened, as a reload or a new tab finds it.
+function fakeStorage() {
+  const items = new Map();
+  return { items, getItem: key => (items.has(key) ? items.get(key) : null), setItem: (key, value) => items.set(key, String(value)),
+    removeItem: key => items.delete(key) };
+}
+
 // The page at `address`, its scripts run as the document's deferred ones
 // are, once it is parsed. Gives the window and what the browser's parts
 // saw: the clipboard's text, scrolls, marks, the worker's registration.
@@ -76,11 +89,14 @@ async function openPage(options = {}) {
   const performance = { mark: name => seen.marks.push(name) };
   const frames = [];
   const requestAnimationFrame = callback => frames.push(callback);
-  const response = options.response || { ok: true, status: 200, clone() { return this; }, arrayBuffer: () => Promise.resolve('bytes') };
-  const WebAssembly = {
+  const response = options.response || answer(MODULE);
+  const WebAssembly = options.noWebAssembly ? undefined : {
     compileStreaming: () => (options.streaming === false ? Promise.reject(new TypeError('not application/wasm')) : Promise.resolve('compiled')),
-    compile: bytes => (bytes === 'bytes' ? Promise.resolve('compiled') : Promise.reject(new Error('no bytes'))),
-    instantiate: compiled => { seen.instantiated++; return compiled === 'compiled' ? Promise.resolve({}) : Promise.reject(new Error('not compiled')); },
+    compile: bytes => (decode(bytes) === MODULE ? Promise.resolve('compiled') : Promise.reject(new Error('no module'))),
+    instantiate: compiled => {
+      seen.instantiated++;
+      return compiled === 'compiled' && !options.instantiateFails ? Promise.resolve({}) : Promise.reject(new Error('not started'));
+    },
   };
   let release;
   window.sphereFetch = options.fetchFails ? Promise.reject(new TypeError('Failed to fetch'))
@@ -93,8 +109,13 @@ async function openPage(options = {}) {
     options.layout(document);
   if (options.focused)
     document.getElementById(options.focused).focus();
-  new Function('window', 'module', consoleSource)(window, undefined);
-  const globals = { window, document, navigator, location, performance, requestAnimationFrame, createSphere, WebAssembly };
+  if (!options.scriptsMissing)
+    new Function('window', 'module', consoleSource)(window, undefined);
+  const storage = options.storage || fakeStorage();
+  const globals = { window, document, navigator, location, performance, requestAnimationFrame, WebAssembly,
+    createSphere: options.scriptsMissing ? undefined : createSphere, localStorage: storage, caches: options.caches,
+    fetch: options.fetch || (() => Promise.resolve(response)) };  // the server gives the same again
+  Object.assign(window, { caches: options.caches });
   new Function(...Object.keys(globals), pageSource)(...Object.values(globals));
   await settle();
   const drawn = () => frames.splice(0).forEach(callback => callback());
@@ -149,13 +170,15 @@ test('a run: prompt, radius, results and the closing Enter, each told in the fie
   assert.equal(page.document.body.dataset.runs, '1');
   assert.equal(page.document.body.dataset.waiting, '');
   assert.deepEqual(told(page), ['The program asks: zadejte r (enter the radius)', 'Running: type the radius and press Enter.']);
+  // The question is read out from the output, not again from the status.
+  assert.equal(page.element('status').getAttribute('aria-live'), 'off');
   type(page, '2.5');
   assert.equal(page.element('line').value, '');
   assert.deepEqual(told(page), ['The program waits for Enter, which ends the run', 'Running: press Enter to end the run.']);
   assert.equal(page.window.sphereScreen(), 'zadejte r:2.5\npolomer: 2.5\npovrch je 1\n');
-  // The program's lines Czech, the echo not read out a second time; the
-  // lines written one after the other in one part.
-  assert.deepEqual(parts(page.element('output')), [['zadejte r:', 'cs', null], ['2.5\n', null, 'true'],
+  // The program's lines Czech, the echo in the text a screen reader reads;
+  // the lines written one after the other in one part.
+  assert.deepEqual(parts(page.element('output')), [['zadejte r:', 'cs', null], ['2.5\n', null, null],
     ['polomer: 2.5\npovrch je 1\n', 'cs', null]]);
   type(page, '');
   page.drawn();
@@ -165,6 +188,7 @@ test('a run: prompt, radius, results and the closing Enter, each told in the fie
   assert.deepEqual(told(page), ['The run has ended: type the next radius and press Enter',
     'The run has ended with exit status 0. Type the next radius and press Enter, or press Run again.']);
   assert.equal(decode(Uint8Array.from(page.window.sphereReceived)), '2.5\n\n');
+  assert.equal(page.element('status').getAttribute('aria-live'), 'polite');
   assert.equal(page.element('again').hidden, false);
   assert.equal(page.element('share').hidden, false);
   assert.equal(page.element('share').href, 'https://example.org/sphere/?r=2.5');
@@ -366,7 +390,10 @@ test('a load failure says what happened in plain words, and the field goes', asy
     [{ fetchFails: true }, 'the network failed'],
     [{ fetchFails: true, online: false }, 'there is no network'],
     [{ response: { ok: false, status: 404, clone() { return this; } } }, 'answered 404'],
-    [{ streaming: false, response: { ok: true, status: 200, clone() { return this; }, arrayBuffer: () => Promise.resolve('cut') } }, 'arrived broken'],
+    [{ streaming: false, response: answer(MODULE.slice(0, 8)) }, 'arrived broken'],
+    [{ streaming: false, response: answer('<!DOCTYPE html><title>Sign in to the Wi-Fi</title>') }, 'something else in its place, such as a Wi-Fi network\'s sign-in page'],
+    [{ streaming: false, response: answer('') }, 'something else in its place'],
+    [{ noWebAssembly: true }, 'this browser cannot run it'],
   ];
   for (const [options, words] of cases) {
     const page = await openPage(options);
@@ -375,6 +402,11 @@ test('a load failure says what happened in plain words, and the field goes', asy
     assert.equal(page.document.body.dataset.loadFailed, '');
     assert.equal(page.seen.instantiated, 0);
   }
+  // Compiled, and not started.
+  const notStarted = await openPage({ instantiateFails: true });
+  await settle();
+  assert.match(notStarted.element('status').textContent, /^The program could not be started: .* Reload the page/);
+  assert.equal(notStarted.document.body.dataset.loadFailed, '');
   // Served as something else than application/wasm: compiled from its bytes.
   const page = await openPage({ streaming: false });
   await settle();
@@ -412,6 +444,14 @@ test('the worker is registered; a new version is told, and looked for when the t
   const refused = await openPage({ worker: { refused: true } });
   await settle();
   assert.deepEqual(refused.seen.registered, ['offline.js']);
+  // Not before the module is in: the worker takes the page's own copy.
+  const held = await openPage({ worker: {}, held: true });
+  await settle();
+  assert.deepEqual(held.seen.registered, []);
+  held.release();
+  await settle();
+  await settle();
+  assert.deepEqual(held.seen.registered, ['offline.js']);
 });
 
 test('on a phone with its keyboard up, the status and the button are scrolled into what the keyboard leaves', async () => {
@@ -460,4 +500,130 @@ test('on a phone with its keyboard up, the status and the button are scrolled in
   type(plain, '1');
   plain.drawn();
   assert.deepEqual(plain.seen.scrolls, [[0, 28]]);
+});
+
+test('the runs that ended are kept in the browser and drawn again when the page opens, the last 50; they can be cleared', async () => {
+  const storage = fakeStorage();
+  const page = await openPage({ storage });
+  assert.equal(page.element('forget').hidden, true);
+  type(page, 'abc');
+  type(page, '2.5');
+  await settle();
+  type(page, '');
+  type(page, '7');  // the run still going is not kept
+  await settle();
+  const reloaded = await openPage({ storage });
+  const shown = [...reloaded.element('runs').querySelectorAll('.run')];
+  assert.deepEqual(shown.map(run => [run.getAttribute('role'), run.getAttribute('aria-label'), run.querySelector('.copy').textContent]), [
+    ['group', 'Run 1: radius abc, failed with exit status 1', 'Copy run 1'],
+    ['group', 'Run 2: radius 2.5, ended with exit status 0', 'Copy run 2']]);
+  assert.deepEqual(parts(shown[0]), parts(page.element('runs').querySelector('.run')));
+  assert.ok(shown[0].querySelector('.note'));
+  assert.equal(shown[1].querySelector('.note'), null);
+  assert.equal(reloaded.document.body.dataset.runs, '3');
+  assert.equal(reloaded.element('forget').hidden, false);
+  click(reloaded, shown[1].querySelector('.copy'));
+  await settle();
+  assert.deepEqual(reloaded.seen.copied, ['zadejte r:polomer: 2.5\r\npovrch je 1\r\n']);
+  // At most 50 are kept, the oldest going first.
+  for (let i = 0; i < 50; i++) {
+    type(reloaded, String(i));
+    await settle();
+    type(reloaded, '');
+  }
+  const kept = JSON.parse(storage.items.get('sphere: runs'));
+  assert.equal(kept.length, 50);
+  assert.deepEqual([kept[0].radius, kept[49].radius], ['0', '49']);  // the two before went first
+  // Cleared: from the screen and the browser; the next page opens with none.
+  click(reloaded, reloaded.element('forget'));
+  await settle();
+  assert.equal(reloaded.element('runs').childElementCount, 0);
+  assert.equal(reloaded.window.sphereScreen(), 'zadejte r:');
+  assert.equal(reloaded.element('forget').hidden, true);
+  assert.equal(storage.items.size, 0);
+  assert.equal((await openPage({ storage })).element('runs').childElementCount, 0);
+  // Where the browser refuses its storage, the runs are not kept, and the page runs.
+  const refusing = { getItem() { throw new Error('refused'); }, setItem() { throw new Error('refused'); }, removeItem() {} };
+  const refused = await openPage({ storage: refusing });
+  type(refused, '1');
+  type(refused, '');
+  assert.equal(refused.document.body.dataset.exitStatus, '0');
+});
+
+test('the link to this radius shows only after a run with a radius, and gives that radius', async () => {
+  const page = await openPage();
+  assert.equal(page.element('share').hidden, true);
+  type(page, '');  // an empty first line: no radius to link to
+  type(page, '');
+  assert.equal(page.document.body.dataset.exitStatus, '0');
+  assert.equal(page.element('share').hidden, true);
+  type(page, '1');
+  await settle();
+  type(page, '');
+  assert.equal(page.element('share').hidden, false);
+  assert.equal(page.element('share').href, 'https://example.org/sphere/?r=1');
+  // Hidden is hidden, whatever the links' own display.
+  assert.match(html, /\[hidden\] \{ display: none !important; \}/);
+});
+
+test('the page does not scroll itself before the person has done something', async () => {
+  const layout = document => {
+    document.getElementById('status').getBoundingClientRect = () => ({ bottom: 900 });
+    document.getElementById('line').getBoundingClientRect = () => ({ top: 500 });
+  };
+  const page = await openPage({ layout, search: '?r=abc' });  // a run that ends on its own
+  page.window.innerHeight = 400;
+  page.drawn();
+  assert.equal(page.document.body.dataset.exitStatus, '1');
+  assert.deepEqual(page.seen.scrolls, []);
+  page.document.dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'a', bubbles: true }));
+  type(page, '1');
+  await settle();
+  page.drawn();
+  assert.equal(page.seen.scrolls.length, 1);
+});
+
+test('a kept module that does not compile is dropped, and the network\'s copy run and kept in its place', async () => {
+  const store = new Map([['sphere.wasm', 'damaged']]);
+  const cache = { match: async key => store.get(key), delete: async key => store.delete(key),
+    put: async (key, response) => store.set(key, decode(await response.arrayBuffer())) };
+  const caches = { keys: async () => ['sphere-1'], open: async () => cache };
+  const asked = [];
+  const fetch = async (file, init) => {
+    asked.push([file, init.cache, store.has(file)]);
+    return answer(MODULE);
+  };
+  const page = await openPage({ streaming: false, response: answer(MODULE.slice(0, 6)), caches, fetch });
+  for (let i = 0; i < 5; i++)
+    await settle();
+  assert.deepEqual(asked, [['sphere.wasm', 'reload', false]]);  // past the worker's copy and the browser's cache
+  assert.equal(page.window.sphereScreen(), 'zadejte r:');
+  assert.equal(store.get('sphere.wasm'), MODULE);
+  // Not kept, the copy that failed may be the browser's cache's: fetched
+  // again past it, once; broken again, said.
+  asked.length = 0;
+  store.clear();
+  const again = await openPage({ streaming: false, response: answer(MODULE.slice(0, 6)), caches, fetch });
+  for (let i = 0; i < 5; i++)
+    await settle();
+  assert.deepEqual(asked, [['sphere.wasm', 'reload', false]]);
+  assert.equal(again.window.sphereScreen(), 'zadejte r:');
+  assert.equal(store.size, 0);
+  asked.length = 0;
+  const brokenFetch = async (file, init) => {
+    asked.push([file, init.cache]);
+    return answer(MODULE.slice(0, 6));
+  };
+  const broken = await openPage({ streaming: false, response: answer(MODULE.slice(0, 6)), fetch: brokenFetch });
+  for (let i = 0; i < 5; i++)
+    await settle();
+  assert.deepEqual(asked, [['sphere.wasm', 'reload']]);
+  assert.match(broken.element('status').textContent, /arrived broken/);
+});
+
+test('without the page\'s other scripts as built, page.js starts nothing and throws nothing', async () => {
+  const page = await openPage({ scriptsMissing: true });
+  assert.equal(page.document.body.dataset.ready, undefined);
+  assert.equal(page.element('status').textContent, 'Loading the program.');  // the document's own script tells
+  assert.match(html, /if \(!\('ready' in page\) && !\('loadFailed' in page\)\)/);
 });

@@ -6,14 +6,19 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
 const SCOPE = 'https://example.org/sphere/';
 const FILES = ['./', 'console.js', 'sphere.wasm', 'GPL-3.txt'];
-// The worker as the build writes it for those files.
+// What the server has of each file, as built.
+const built = file => `network ${new URL(file, SCOPE).pathname}`;
+const sha256 = text => crypto.createHash('sha256').update(text).digest('hex');
+// The worker as the build writes it for those files, with their digests.
 const source = fs.readFileSync(path.join(__dirname, '..', 'web', 'offline.js'), 'utf8')
-  .replace('@PAGE_VERSION@', 'sphere-new').replace('@PAGE_FILES@', FILES.join(' '));
+  .replace('@PAGE_VERSION@', 'sphere-new').replace('@PAGE_FILES@', FILES.join(' '))
+  .replace('@PAGE_DIGESTS@', JSON.stringify(Object.fromEntries(FILES.map(file => [file, sha256(built(file))]))));
 
 const withoutSearch = url => {
   const plain = new URL(url);
@@ -22,7 +27,9 @@ const withoutSearch = url => {
 };
 
 // The caches: each a map from an address to its response's text, its
-// status and the request's cache mode.
+// status and the cache mode of the request that fetched it. The network
+// answers each file as built, unless `network.answer(pathname, mode)` gives
+// another text (or null: a 404).
 function fakeCaches(initial = {}) {
   const stores = new Map(Object.entries(initial).map(([name, entries]) => [name, new Map(Object.entries(entries))]));
   const cache = store => ({
@@ -39,15 +46,20 @@ function fakeCaches(initial = {}) {
       return entry && new Response(entry.body, { status: entry.status });
     },
     async put(request, response) {
-      store.set(new URL(request, SCOPE).href, { body: await response.text(), status: response.status, mode: 'put' });
+      store.set(new URL(request, SCOPE).href, { body: await response.text(), status: response.status, mode: response.fetchedWith || 'put' });
     },
   });
-  const network = { online: true, asked: [] };
+  const network = { online: true, asked: [], answer: () => undefined };
   network.fetch = async request => {
     network.asked.push(request.url);
     if (!network.online)
       throw new TypeError('Failed to fetch');
-    return new Response(`network ${new URL(request.url).pathname}`, { status: 200 });
+    const { pathname } = new URL(request.url);
+    const answer = network.answer(pathname, request.cache);
+    const response = answer === null ? new Response('not found', { status: 404 })
+      : new Response(answer === undefined ? `network ${pathname}` : answer, { status: 200 });
+    response.fetchedWith = request.cache;
+    return response;
   };
   return {
     stores,
@@ -125,6 +137,36 @@ test('installed, it keeps every file as the server has it now, and the page unde
     assert.equal(kept.get(new URL(file, SCOPE).href).mode, 'no-cache', file);
   assert.equal(kept.get(`${SCOPE}index.html`).body, 'network /sphere/');
   assert.equal(worker.done.skipped, 1);
+});
+
+test('a file that is not as built is fetched again past the browser\'s cache, and kept only as built', async () => {
+  const browser = fakeCaches();
+  // The browser's cache holds the page's copy of the module, cut short.
+  browser.network.answer = (pathname, mode) => (pathname === '/sphere/sphere.wasm' && mode === 'no-cache' ? 'netw' : undefined);
+  const worker = startWorker(browser);
+  await install(worker, false);
+  const kept = browser.stores.get('sphere-new');
+  assert.deepEqual(kept.get(`${SCOPE}sphere.wasm`), { body: 'network /sphere/sphere.wasm', status: 200, mode: 'reload' });
+  assert.equal(kept.get(`${SCOPE}console.js`).mode, 'no-cache');
+  assert.equal(worker.done.skipped, 1);
+});
+
+test('where the network gives a file other than as built, nothing is kept and the worker is not installed', async () => {
+  const signIn = '<!DOCTYPE html><title>Sign in to the Wi-Fi</title>';
+  const answers = [
+    ['a damaged module', pathname => (pathname === '/sphere/sphere.wasm' ? 'network /sphere/sphere.wasX' : undefined)],
+    ['a sign-in page for a script', pathname => (pathname === '/sphere/console.js' ? signIn : undefined)],
+    ['a sign-in page for the document', pathname => (pathname === '/sphere/' ? signIn : undefined)],
+    ['a missing file', pathname => (pathname === '/sphere/GPL-3.txt' ? null : undefined)],
+  ];
+  for (const [what, answer] of answers) {
+    const browser = fakeCaches();
+    browser.network.answer = answer;
+    const worker = startWorker(browser);
+    await assert.rejects(install(worker, false), /did not arrive as built/, what);
+    assert.deepEqual([...browser.stores.keys()], [], what);
+    assert.equal(worker.done.skipped, 0, what);
+  }
 });
 
 test('where the engine has static routes, each kept file\'s address without a query is served from the cache', async () => {

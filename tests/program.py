@@ -26,18 +26,26 @@ def statements(dialogue):
     return [PROMPT] + dialogue[len(PROMPT):].splitlines(keepends=True)
 
 
+# The start of a report's first line, up to its module name.
+REPORT_START = rb"Exception (\w+) in module "
+
+
 def report_pattern(module=rb"[^\r\n]*"):
     """A whole report on standard error, from a program whose module name
     matches the pattern module; its groups are the class, the position and
     the message."""
-    return re.compile(rb"Exception (\w+) in module (?:" + module + rb") at ([0-9A-F]{8})\.\r\n"
-                      rb"(.*)\.\r\n\r\n\Z", re.S)
+    return re.compile(REPORT_START + rb"(?:" + module + rb") at ([0-9A-F]{8})\.\r\n(.*)\.\r\n\r\n\Z", re.S)
+
+
+def holds_report(text):
+    """Whether the bytes hold the start of a report, of any module."""
+    return re.search(REPORT_START, text) is not None
 
 
 def masked_positions(output, mark=b"<position>"):
     """output with each report's eight hexadecimal digits, whatever they are,
     replaced by mark; its line ends may have lost their CRs (a screen)."""
-    return re.sub(rb"(Exception \w+ in module [^\r\n]* at )[0-9A-F]{8}(\.\r*\n)", rb"\1" + mark + rb"\2", output)
+    return re.sub(rb"(" + REPORT_START + rb"[^\r\n]* at )[0-9A-F]{8}(\.\r*\n)", rb"\1" + mark + rb"\3", output)
 
 
 def parse_report(pattern, stderr):

@@ -8,8 +8,13 @@
 # (--available's status 1) is one "not built" line with its reason, which
 # fails the run under SPHERE_ALL_BUILT=1; any other failure to tell fails
 # the stage, without building. --check, every stage's prerequisites check,
-# names each package of a stage's groups that the lists lack, and fails
-# then, installing nothing.
+# names each package of a stage's groups that the lists lack, or what a
+# CPU's stage lacks besides (tools/needs-cross --check, the stand-in's
+# answer), and fails then, installing nothing; where the lists were never
+# fetched, it says to fetch them. Every other script, cmake and ctest are
+# stand-ins too: each stage alone calls one at least and passes, fails when
+# that call fails, and the run of every stage makes the calls of all of
+# them in turn.
 # usage: stages.sh TOOLS_TEST
 set -eu
 tools=$(dirname "$1")
@@ -27,11 +32,31 @@ read -r status reason <"$scratch/available"
 [ -z "\$reason" ] || echo "\$reason"
 exit \$status
 STUB
+# Every other script of tools/ and bench/, and cmake and ctest, which the
+# stages' commands call: each notes its call in the file "ran" and ends with
+# the status in the file "status".
+echo 0 >"$scratch/status"
+mkdir -p "$scratch/clone/bench" "$scratch/bin"
+# stand_in FILE NAME
+stand_in() {
+  cat >"$1" <<STUB
+#!/bin/sh
+echo "$2 \$*" >>"$scratch/ran"
+exit \$(cat "$scratch/status")
+STUB
+}
+for script in "$tools"/* "$tools"/../bench/*; do
+  place=$(basename "$(dirname "$script")")/$(basename "$script")
+  [ -e "$scratch/clone/$place" ] || stand_in "$scratch/clone/$place" "$place"
+done
+stand_in "$scratch/bin/cmake" cmake
+stand_in "$scratch/bin/ctest" ctest
 cat >"$scratch/clone/tools/test-cross" <<STUB
 #!/bin/sh
 echo "built \$1"
+echo "tools/test-cross \$*" >>"$scratch/ran"
+exit \$(cat "$scratch/status")
 STUB
-mkdir "$scratch/bin"
 printf '#!/bin/sh\necho amd64\n' >"$scratch/bin/dpkg"
 printf '#!/bin/sh\necho all install ok installed\n' >"$scratch/bin/dpkg-query"
 printf '#!/bin/sh\necho "$*" >>"%s/apt-get-ran"\nexit 1\n' "$scratch" >"$scratch/bin/apt-get"
@@ -40,7 +65,11 @@ cat >"$scratch/bin/apt-cache" <<STUB
 #!/bin/sh
 grep -vxF -f "$scratch/lacking" "$scratch/every-package"
 STUB
-chmod +x "$scratch/clone/tools/"* "$scratch/bin/"*
+# apt-config names package lists of this folder, which hold an index.
+printf '#!/bin/sh\necho "lists='"'%s/lists/'"'"\n' "$scratch" >"$scratch/bin/apt-config"
+mkdir "$scratch/lists"
+: >"$scratch/lists/deb.debian.org_debian_dists_stable_main_binary-amd64_Packages"
+chmod +x "$scratch/clone/tools/"* "$scratch/clone/bench/"* "$scratch/bin/"*
 export PATH="$scratch/bin:$PATH"
 "$scratch/clone/tools/needs" --list $(awk '!/^#/ && NF { print $1 }' "$tools/packages") >"$scratch/every-package"
 
@@ -75,7 +104,56 @@ aarch64|3|||3||built aarch64
 --check|0|mmdebstrap lintian||1|release: the package lists hold no lintian mmdebstrap .*|aarch64: the package lists hold no
 --check wasm|0|cmake||1|wasm: the package lists hold no cmake (native wasm)|native:
 --check nosuch|0|||2|tools/test: no stage is named nosuch; .*|package lists
+--check aarch64|0|||0|aarch64: the package lists hold all it needs (native cross, the CPU's compiler and libraries)|hold no
+--check aarch64|1 the bookworm release file lists no arm64|||1|aarch64: the bookworm release file lists no arm64|hold all
+--check aarch64|1 the package lists hold no libgtest-dev:arm64|||1|aarch64: the package lists hold no libgtest-dev:arm64|hold all
+--check aarch64|3|||3||hold
 CASES
+# Package lists that were never fetched: --check says to fetch them.
+mv "$scratch/lists" "$scratch/fetched-lists"
+mkdir "$scratch/lists"
+got=0
+"$scratch/clone/tools/test" --check native >"$scratch/out" 2>&1 || got=$?
+if [ "$got" != 1 ] || ! grep -q "never fetched: run apt update" "$scratch/out"; then
+  echo "tools/test --check with package lists never fetched: status $got, and it said:" >&2
+  sed 's/^/  | /' "$scratch/out" >&2; failed=1
+fi
+rm -rf "$scratch/lists"
+mv "$scratch/fetched-lists" "$scratch/lists"
+# Each stage alone runs its command: it calls a script or cmake, and passes;
+# that call failing fails the stage and the run. Every stage at once runs
+# the same calls, stage after stage.
+echo "0 " >"$scratch/available"
+: >"$scratch/lacking"
+: >"$scratch/every-stage"
+for stage in $("$scratch/clone/tools/test" --list | sed 's/:.*//'); do
+  for status in 0 1; do
+    echo "$status" >"$scratch/status"
+    rm -f "$scratch/ran"
+    got=0
+    "$scratch/clone/tools/test" "$stage" >"$scratch/out" 2>&1 || got=$?
+    [ "$status" = 1 ] || cat "$scratch/ran" >>"$scratch/every-stage" 2>/dev/null || true
+    if [ ! -s "$scratch/ran" ]; then
+      echo "tools/test $stage ran nothing" >&2; failed=1
+    elif [ "$status" = 0 ] && { [ "$got" != 0 ] || ! grep -q "stages passed" "$scratch/out"; }; then
+      echo "tools/test $stage: status $got where its command passed" >&2; failed=1
+    elif [ "$status" = 1 ] && { [ "$got" = 0 ] || grep -q "stages passed" "$scratch/out"; }; then
+      echo "tools/test $stage: status $got, where its command failed" >&2; failed=1
+    else
+      continue
+    fi
+    sed 's/^/  | /' "$scratch/out" >&2
+  done
+done
+echo 0 >"$scratch/status"
+rm -f "$scratch/ran"
+"$scratch/clone/tools/test" >"$scratch/out" 2>&1 || { echo "tools/test failed with every stage passing" >&2; failed=1; }
+if ! cmp -s "$scratch/ran" "$scratch/every-stage"; then
+  echo "tools/test, every stage, ran other calls than each stage alone:" >&2
+  diff "$scratch/every-stage" "$scratch/ran" >&2 || true
+  failed=1
+fi
+
 if [ -e "$scratch/apt-get-ran" ]; then
   echo "apt-get ran: $(cat "$scratch/apt-get-ran")" >&2; failed=1
 fi

@@ -10,7 +10,7 @@ int main()
 {
     StartProcess();
     if (PeekByte() == '1')
-        RaiseOverflow(FAILING_PLACE);  // the first arm
+        RaiseOverflow(FAILING_PLACE);  // tests/failing_places.py: first
     else
-        RaiseOverflow(FAILING_PLACE);  // the second arm
+        RaiseOverflow(FAILING_PLACE);  // tests/failing_places.py: second
 }

@@ -24,8 +24,18 @@ on_exit 'rm -rf "$scratch"'
 # took LABEL START: the seconds since START, a reading of $SECONDS.
 took() { echo "$1: $(( SECONDS - $2 )) s"; }
 
-# as_root COMMAND...: COMMAND as root, through sudo when not root already.
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# as_root COMMAND...: COMMAND as root, through sudo when not root already;
+# where there is no sudo, it says what to do instead and fails.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "$1 needs root, and there is no sudo here: run this as root, or install sudo" >&2
+    return 1
+  fi
+}
 
 # take_lock FILE WHAT: takes the lock FILE on descriptor 9, first saying
 # whom it waits for when another script holds it (each holder writes itself
@@ -95,13 +105,9 @@ release_sources() {
   done
 }
 
-# watch_file: the debian/watch that doc/release-and-packaging.md shows, the
-# lines of its block that starts with "version=".
-watch_file() {
-  awk '/^```/ { if (inside && found) exit; inside = !inside; first = 1; next }
-       inside && first { first = 0; found = /^version=/ }
-       inside && found' doc/release-and-packaging.md
-}
+# Where the recipes of packaging/ find the releases (the publisher puts
+# its own address there).
+releases_address=https://sphere.example/releases/
 
 # The version, from project() in CMakeLists.txt.
 project_version() { sed -n 's/^project(sphere VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
@@ -133,18 +139,6 @@ radius_one_dialogue() {
   echo "$1 holds, instead of the dialogue for the radius 1:" >&2
   od -c "$1" | head -20 >&2
   return 1
-}
-
-# debian_control SOURCE: the debian/control of the package that
-# tools/test-source-release makes of the source release unpacked in SOURCE:
-# its doc/control.in, with the group build of tools/packages as the
-# Build-Depends (beside debhelper's; build-essential goes without saying).
-debian_control() {
-  local depends
-  depends=$(tools/needs --list build | paste -sd, | sed 's/,/, /g')
-  sed -e 's/@SPHERE_MAINTAINER@/sphere maintainers <maintainers@sphere.example>/' \
-      -e "/^Rules-Requires-Root:/i Build-Depends: debhelper-compat (= 13), $depends\nStandards-Version: 4.6.2" \
-      "$1/doc/control.in"
 }
 
 # build_reference: build/sphere, the x87 program whose bytes the other

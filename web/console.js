@@ -126,16 +126,33 @@
     return radius === null ? null : radius.split(/\r\n|\r|\n/)[0];
   }
 
-  // Why the program could not be loaded, in plain words: no network, the
-  // server's answer for the module, or a module that did not arrive whole.
-  function loadFailure(response, online) {
+  // Why the program could not be loaded, in plain words, and what to do: no
+  // network, the server's answer for the module, another page in its place
+  // (a Wi-Fi network's sign-in page: `start`, the first bytes of what came,
+  // are not a module's), or a module that did not arrive whole.
+  const MODULE_START = [0x00, 0x61, 0x73, 0x6d];  // "\0asm"
+  function loadFailure(response, online, start) {
     if (online === false)
       return 'The program could not be loaded: there is no network, and this page has not been kept for use offline yet. Connect and reload the page.';
     if (response === undefined)
       return 'The program could not be loaded: the network failed while fetching it. Reload the page to try again.';
     if (!response.ok)
       return `The program could not be loaded: the web server answered ${response.status} for sphere.wasm. Reload the page later, or tell whoever runs the site.`;
+    if (start !== undefined && !MODULE_START.every((byte, i) => start[i] === byte))
+      return 'The program could not be loaded: the network answered with something else in its place, such as a Wi-Fi network\'s sign-in page. Sign in to the network, or connect to another, and reload the page.';
     return 'The program could not be loaded: its file sphere.wasm arrived broken or cut short. Reload the page to fetch it again.';
+  }
+  // A module that compiled and could not be started: one of another
+  // version of the page than its scripts (a server updated during the
+  // load), or one that the browser refused the memory it needs.
+  const startFailure = 'The program could not be started: its module is of another version of the page than its scripts, or the browser refused it the memory it needs. Reload the page, and if that does not help, close other tabs first.';
+  const noWebAssembly = 'The program could not be loaded: this browser cannot run it, because it lacks WebAssembly or has it turned off, as some managed phones do. Open the page in another browser, or ask whoever manages this device.';
+
+  // A run as a screen reader names it: its number, its radius (the first
+  // line, null where it ended before one) and how it ended.
+  function runName(number, radius, code) {
+    const given = radius === null ? 'no radius' : radius === '' ? 'an empty radius' : `radius ${radius}`;
+    return `Run ${number}: ${given}, ${code === 0 ? 'ended' : 'failed'} with exit status ${code}`;
   }
 
   // The console's runs, one after the other, and the lines typed for them.
@@ -143,18 +160,19 @@
   // wrote, echo(text) typed text where the output stands, pending(text)
   // typed text shown after the output, asked(state) what the program waits
   // for, and ended(run). Each run is a program instance that
-  // `launch(terminal, onExit)` starts.
+  // `launch(terminal, onExit)` starts; the first is numbered after `earlier`
+  // runs (those the page kept from before).
   //
   // Typed while the program runs, a line is echoed at once, as a terminal
   // does. Typed before the run has written anything (the next radius after
   // a run, a line typed while the page loads), it waits after the output,
   // and stands in it once the program reads it: after the prompt.
-  function createSession(view, launch) {
+  function createSession(view, launch, earlier = 0) {
     let queue = [];     // the chunks typed and not yet read
     let unread = '';    // their text
     let pending = '';   // the end of it that waits to be echoed
     let run = null;
-    let runs = 0;
+    let runs = earlier;
 
     function serveRead() {
       if (run === null || run.read === null)
@@ -258,5 +276,5 @@
   }
 
   Object.assign(exports, { withoutLastCharacter, erase, paste, enter, endOfLine, read, shown, told, explanation, radiusOf,
-    shareAddress, firstLine, loadFailure, createSession });
+    shareAddress, firstLine, loadFailure, startFailure, noWebAssembly, runName, createSession });
 })(typeof module !== 'undefined' ? module.exports : (window.sphereConsole = {}));

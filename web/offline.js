@@ -26,7 +26,29 @@ const DOCUMENT_FILE = 'index.html';
 //
 // The files are taken as the page fetched them: the browser's cache answers
 // once the server has said that they are unchanged, and so a first visit
-// downloads each file once.
+// downloads each file once. A file is kept only as it was built, its bytes
+// those whose SHA-256 digest the build wrote in: not a download cut short
+// or damaged, nor another page in its place (a Wi-Fi network's sign-in
+// page). A copy that is not is asked for again past the browser's cache,
+// which may hold the page's own bad copy; if that is not the file either,
+// nothing is kept, the worker is not installed, and the browser tries again
+// at a later visit.
+const DIGESTS = JSON.parse('@PAGE_DIGESTS@');  // the build writes them in
+const hex = digest => [...new Uint8Array(digest)].map(byte => byte.toString(16).padStart(2, '0')).join('');
+const asBuilt = (file, response) => (!response.ok ? Promise.resolve(false)
+  : response.clone().arrayBuffer().then(bytes => crypto.subtle.digest('SHA-256', bytes))
+    .then(digest => hex(digest) === DIGESTS[file]));
+const fetchAsBuilt = (file, modes) => fetch(new Request(file, { cache: modes[0] }))
+  .then(response => asBuilt(file, response).then(sound => {
+    if (sound)
+      return response;
+    if (modes.length === 1)
+      throw new Error(`${file} did not arrive as built`);
+    return fetchAsBuilt(file, modes.slice(1));
+  }));
+const keepAll = cache => Promise.all(FILES.map(file => fetchAsBuilt(file, ['no-cache', 'reload'])))
+  .then(responses => Promise.all(responses.map((response, i) => cache.put(FILES[i], response))));
+
 self.addEventListener('install', event => {
   if (event.addRoutes) {
     event.addRoutes([...FILES, DOCUMENT_FILE].map(file => ({
@@ -35,9 +57,10 @@ self.addEventListener('install', event => {
     })));
   }
   event.waitUntil(caches.open(VERSION)
-    .then(cache => cache.addAll(FILES.map(file => new Request(file, { cache: 'no-cache' })))
+    .then(cache => keepAll(cache)
       .then(() => cache.match(DOCUMENT))
       .then(document => cache.put(DOCUMENT_FILE, document)))
+    .catch(error => caches.delete(VERSION).then(() => { throw error; }))
     .then(() => self.skipWaiting()));
 });
 

@@ -34,10 +34,14 @@ debian_packages() {
   local program=$stage/sphere/usr/bin/sphere id
   DESTDIR=$stage/sphere cmake --install "$build" --prefix /usr >/dev/null
   # The package's version is the upstream's own (a native package): its
-  # changelog.gz is the Debian changelog, and NEWS lies beside it.
+  # changelog.gz is the Debian changelog, and NEWS lies beside it. Its
+  # licence text is the copyright file (doc/copyright), with no LICENSE
+  # beside it; the texts are compressed, as debhelper compresses them.
   local doc=$stage/sphere/usr/share/doc/sphere
-  mv "$doc/changelog.gz" "$doc/NEWS.gz"
+  rm "$doc/LICENSE"
+  gzip -9n "$doc/NEWS" "$doc/README.md"
   cp "$build/doc/changelog.gz" "$doc/changelog.gz"
+  cp doc/copyright "$doc/copyright"
   id=$(build_id "$program")
   local debug=usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
   split_debug "$build" "$program" "$stage/sphere-dbgsym/$debug"
