@@ -55,6 +55,9 @@ add_custom_command(OUTPUT ${page}/icon-192.png ${page}/icon-512.png
 add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${page}
   COMMAND ${CMAKE_COMMAND} -E copy ${page_source_paths} $<TARGET_FILE_DIR:sphere>/sphere.wasm ${page}/
+  # The page's module without its function names, which only a debugger
+  # reads, from sphere.debug.wasm: bytes a first visit need not download.
+  COMMAND ${CMAKE_OBJCOPY} --remove-section=name ${page}/sphere.wasm
   COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/console.js --compress --mangle -o ${page}/console.js
   COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/page.js --compress --mangle -o ${page}/page.js
   COMMAND ${minify} $<TARGET_FILE:sphere> --compress --mangle -o ${page}/sphere.js
