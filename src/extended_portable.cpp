@@ -83,6 +83,7 @@ ExtendedBits Infinity(bool negative)
     return {kIntegerBit, static_cast<uint16_t>((negative ? kExtendedSignBit : 0) | kInfiniteField)};
 }
 
+// The zero bits above the top one of a nonzero x.
 int LeadingZeros(uint64_t x)
 {
     int count = 0;
