@@ -109,6 +109,7 @@ CASES
 mkdir "$scratch/no-sudo"
 for folder in $(echo "$PATH" | tr ':' ' '); do
   for command in "$folder"/*; do
+    [ -e "$command" ] || continue  # an empty or missing folder of PATH
     name=${command##*/}
     [ "$name" = sudo ] || [ -e "$scratch/no-sudo/$name" ] || ln -s "$command" "$scratch/no-sudo/$name"
   done
