@@ -210,10 +210,25 @@ Pair DenormalTieProduct(Random& r)
     }
 }
 
+// A product that rounds up out of its significand: (2^63 + d) * (2^64 - 2d)
+// is 2^127 - 2d^2, whose first 64 bits are all ones and whose rest is above
+// half, so it rounds up to a power of two, one binade above its own. That
+// binade is anywhere, or often the lowest normal one, whose carry is the
+// one that leaves it for the next.
+Pair CarryProduct(Random& r)
+{
+    const uint64_t d = 1 + r.Below(uint64_t{1} << 20);
+    const int binade = r.Percent(30) ? kMinExponent : ResultExponent(r);
+    const int ea = binade / 2 + r.Between(-100, 100);
+    return {Make(r.Percent(50), ea, kTop + d), Make(r.Percent(50), binade - ea, ~uint64_t{0} - 2 * d + 1)};
+}
+
 Pair ScaledPair(Random& r, bool quotient)
 {
     if (!quotient && r.Percent(1))
         return DenormalTieProduct(r);
+    if (!quotient && r.Percent(1))
+        return CarryProduct(r);
     if (r.Percent(1))
         return SpecialPair(r);
     if (r.Percent(2))
