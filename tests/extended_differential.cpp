@@ -50,8 +50,40 @@ constexpr int kMaxExponent = 16383;   // of the largest finite
 constexpr int kDenormalBits = 63;     // binades below the smallest normal
 constexpr uint64_t kTop = 0x8000000000000000u;
 
-// The tests' own exact products, in the compiler's 128-bit integers.
-__extension__ typedef unsigned __int128 Wide;
+// The tests' own exact products and quotients of 128 bits, as two halves:
+// 32-bit CPUs have no wider integer.
+struct Wide {
+    uint64_t high;
+    uint64_t low;
+};
+
+Wide WideProduct(uint64_t a, uint64_t b)
+{
+    const uint64_t mask = 0xFFFFFFFFu;
+    const uint64_t lowLow = (a & mask) * (b & mask);
+    const uint64_t lowHigh = (a & mask) * (b >> 32);
+    const uint64_t highLow = (a >> 32) * (b & mask);
+    const uint64_t middle = (lowLow >> 32) + (lowHigh & mask) + (highLow & mask);
+    return {(a >> 32) * (b >> 32) + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            (lowLow & mask) | (middle << 32)};
+}
+
+// ceil(h * 2^64 / a) for h < a, a bit a step.
+uint64_t CeilingQuotient(uint64_t h, uint64_t a)
+{
+    uint64_t remainder = h;
+    uint64_t quotient = 0;
+    for (int bit = 0; bit < 64; ++bit) {
+        const bool carry = (remainder & kTop) != 0;
+        remainder <<= 1;
+        quotient <<= 1;
+        if (carry || remainder >= a) {
+            remainder -= a;
+            quotient |= 1;
+        }
+    }
+    return quotient + (remainder != 0);
+}
 
 // A mantissa with few bits set, or its complement: exact products and sums
 // whose bits far below the kept ones decide the rounding.
@@ -189,7 +221,7 @@ Pair DenormalTieProduct(Random& r)
         uint64_t a = r.Next() | kTop;
         while (a <= h)
             a = r.Next() | kTop;
-        const uint64_t b = static_cast<uint64_t>(((static_cast<Wide>(h) << 64) + a - 1) / a);
+        const uint64_t b = CeilingQuotient(h, a);
         // a * b is in [h * 2^64, (h + 1) * 2^64): at exponent ea + eb + 1.
         return {Make(r.Percent(50), ea, a), Make(r.Percent(50), kMinExponent - 1 - c - ea, b)};
     }
@@ -200,12 +232,12 @@ Pair DenormalTieProduct(Random& r)
         for (int i = 0; i < 5; ++i)
             inverse *= 2 - a * inverse;  // Newton's step doubles the bits right
         const uint64_t b = inverse * (2 * r.Below(4) + 1);
-        const Wide product = static_cast<Wide>(a) * b;
-        if (!(b & kTop) || ((product >> 64) & 1) == 0)
+        const Wide product = WideProduct(a, b);
+        if (!(b & kTop) || (product.high & 1) == 0)
             continue;
         // The result's binade, and so its shift into the denormals, is that
         // of a << shift at exponent ea times b at eb: the shift is shift + 1.
-        const int top = (product << shift) >> 127 ? 1 : 0;
+        const int top = (product.high >> (63 - shift)) & 1;
         return {Make(r.Percent(50), ea, a << shift), Make(r.Percent(50), kMinExponent - 1 - shift - ea - top, b)};
     }
 }
@@ -505,10 +537,10 @@ bool ProductIsTie(Pair p)
     if (fa == 0 || fb == 0 || fa == kExtendedExponentMask || fb == kExtendedExponentMask ||
         !(p.a.mantissa & p.b.mantissa & kTop))
         return false;
-    const Wide product = static_cast<Wide>(p.a.mantissa) * p.b.mantissa;
-    const int dropped = (product >> 127) ? 64 : 63;
-    const Wide rest = product & ((static_cast<Wide>(1) << dropped) - 1);
-    return rest == static_cast<Wide>(1) << (dropped - 1);
+    const Wide product = WideProduct(p.a.mantissa, p.b.mantissa);
+    if (product.high & kTop)  // the 64 bits below the kept ones
+        return product.low == kTop;
+    return (product.low & ~kTop) == kTop >> 1;  // the 63 below
 }
 
 // A product of two normal operands, neither a power of two, that comes out
