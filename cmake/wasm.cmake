@@ -57,7 +57,7 @@ add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -E copy ${page_source_paths} $<TARGET_FILE_DIR:sphere>/sphere.wasm ${page}/
   # The page's module without its function names, which only a debugger
   # reads, from sphere.debug.wasm: bytes a first visit need not download.
-  COMMAND ${CMAKE_OBJCOPY} --remove-section=name ${page}/sphere.wasm
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/wasm_strip_names.py ${page}/sphere.wasm
   COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/console.js --compress --mangle -o ${page}/console.js
   COMMAND ${minify} ${PROJECT_SOURCE_DIR}/web/page.js --compress --mangle -o ${page}/page.js
   COMMAND ${minify} $<TARGET_FILE:sphere> --compress --mangle -o ${page}/sphere.js
@@ -68,4 +68,5 @@ add_custom_target(page ALL
           -P ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake
   DEPENDS sphere ${page_source_paths} ${page_scripts} ${page}/icon-192.png ${page}/icon-512.png ${PROJECT_SOURCE_DIR}/web/offline.js
           ${PROJECT_SOURCE_DIR}/cmake/page_notices.cmake ${PROJECT_SOURCE_DIR}/cmake/page_worker.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/wasm_strip_names.py
   COMMENT "The page in ${page}")
