@@ -100,7 +100,10 @@ function startWorker(browser) {
   class WorkerRequest extends Request {
     constructor(input, init) { super(new URL(input, self.location), init); }
   }
-  const globals = { self, caches: browser.caches, fetch: browser.network.fetch, Request: WorkerRequest, URLPattern };
+  // A worker's crypto is the Web Crypto API, which node before 19 gives
+  // only through its module.
+  const globals = { self, caches: browser.caches, fetch: browser.network.fetch, Request: WorkerRequest, URLPattern,
+    crypto: crypto.webcrypto };
   new Function(...Object.keys(globals), source)(...Object.values(globals));
   return { handlers, done };
 }
@@ -208,6 +211,15 @@ test('a kept file is answered from the cache whatever the query, the rest from t
   assert.deepEqual(browser.network.asked, []);
   assert.deepEqual(await request(worker, 'x.txt'), { status: 200, body: 'network /sphere/x.txt' });
   assert.equal(await request(worker, 'x.txt', { method: 'POST', body: '1' }), undefined);
+});
+
+test('while the cache cannot be read, every request is answered from the network', async () => {
+  const browser = fakeCaches({ 'sphere-new': { [SCOPE]: { body: 'kept page', status: 200 } } });
+  browser.caches.open = async () => { throw new Error('the cache is being removed'); };
+  const worker = startWorker(browser);
+  assert.deepEqual(await request(worker, './', { navigate: true }), { status: 200, body: 'network /sphere/' });
+  browser.network.online = false;
+  assert.equal((await request(worker, './', { navigate: true })).status, 503);
 });
 
 test('with no network, what is not kept is still answered: a page that says so, or an empty answer', async () => {

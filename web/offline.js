@@ -92,12 +92,14 @@ const unreachable = request => (request.mode === 'navigate'
   : new Response(null, { status: 503 }));
 
 // The cached copy, at once, whatever the address's query (the page's own
-// addresses are all kept: './' and index.html); the network only for what
-// the cache lacks.
+// addresses are all kept: './' and index.html); the network for what the
+// cache lacks, and for everything while the cache cannot be read (an
+// engine may refuse it while a version's cache is being removed).
 self.addEventListener('fetch', event => {
   const { request } = event;
   if (request.method !== 'GET')
     return;
-  event.respondWith(caches.open(VERSION).then(cache => cache.match(request, { ignoreSearch: true })
-    .then(cached => cached || fetch(request).catch(() => unreachable(request)))));
+  event.respondWith(caches.open(VERSION).then(cache => cache.match(request, { ignoreSearch: true }))
+    .catch(() => undefined)
+    .then(cached => cached || fetch(request).catch(() => unreachable(request))));
 });
