@@ -23,23 +23,27 @@ def leb128(data, at):
             return value, at
 
 
-def without_names(data):
+def sections(data):
+    """Each section of a module: its id, its name (a custom section's, None
+    for any other), its bytes whole and its payload."""
     if data[:8] != MAGIC:
         raise ValueError("not a WebAssembly module")
-    kept = bytearray(MAGIC)
     at = 8
     while at < len(data):
         start = at
-        section = data[at]
         size, body = leb128(data, at + 1)
-        end = body + size
-        if end > len(data):
+        at = body + size
+        if at > len(data):
             raise ValueError("a section runs past the end of the module")
-        name_length, name_at = leb128(data, body)
-        if section != 0 or data[name_at:name_at + name_length] != b"name":
-            kept += data[start:end]
-        at = end
-    return bytes(kept)
+        name = None
+        if data[start] == 0:
+            length, name_at = leb128(data, body)
+            name = data[name_at:name_at + length]
+        yield data[start], name, data[start:at], data[body:at]
+
+
+def without_names(data):
+    return MAGIC + b"".join(whole for _, name, whole, _ in sections(data) if name != b"name")
 
 
 def main(path):

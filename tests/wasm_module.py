@@ -7,41 +7,29 @@ the module must not carry.
 usage: wasm_module.py MODULE.debug.wasm
 """
 
+import os
 import re
 import sys
 import unittest
+
+# The build's reader of a module's sections, which also drops the page's
+# copy's names.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
+from wasm_strip_names import leb128, sections  # noqa: E402
 
 # The prefixes of GNU MPFR's, GMP's and mini-gmp's functions, and their
 # number types, which any function of theirs names in its signature.
 LIBRARY = re.compile(r"^(mpfr_|mpz_|mpn_|mpq_|mpf_|__gmp|__mpfr)|__mpfr_struct|__mpz_struct")
 
 
-def leb128(data, at):
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            return value, at
-
-
 def function_names(path):
     """The function names of the module's name section (its subsection 1)."""
-    data = open(path, "rb").read()
-    if data[:4] != b"\0asm":
-        raise ValueError(f"{path} is no WebAssembly module")
-    at = 8
-    while at < len(data):
-        section = data[at]
-        size, at = leb128(data, at + 1)
-        payload, at = data[at:at + size], at + size
-        if section != 0:
+    with open(path, "rb") as module:
+        data = module.read()
+    for _, name, _, payload in sections(data):
+        if name != b"name":
             continue
         length, inner = leb128(payload, 0)
-        if payload[inner:inner + length] != b"name":
-            continue
         inner += length
         while inner < len(payload):
             kind = payload[inner]
